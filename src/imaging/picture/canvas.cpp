@@ -1,0 +1,31 @@
+#include "imaging/picture/canvas.hpp"
+
+#include <string>
+
+namespace photocap::imaging {
+
+Result<> checkPictureSize(std::uint64_t width, std::uint64_t height) {
+    // width and height are below 2^32 each, so the product cannot overflow 64 bits.
+    if (width * height > maxCanvasPixels) {
+        return fail("image: picture of " + std::to_string(width) + "x" + std::to_string(height) +
+                    " pixels is larger than the limit of " + std::to_string(maxCanvasPixels) +
+                    " pixels");
+    }
+    return {};
+}
+
+Result<Canvas> Canvas::allocate(std::uint32_t width, std::uint32_t height) {
+    if (auto ok = checkPictureSize(width, height); !ok) return std::unexpected(ok.error());
+    return allocateChecked(width, height);
+}
+
+Canvas Canvas::allocateChecked(std::uint32_t width, std::uint32_t height) {
+    Canvas canvas;
+    canvas.width_ = width;
+    canvas.height_ = height;
+    std::size_t size = canvas.sizeBytes();
+    if (size > 0) canvas.samples_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    return canvas;
+}
+
+}  // namespace photocap::imaging

@@ -1,0 +1,68 @@
+#pragma once
+// The decoded picture before it becomes the canvas: one of the picture models the decoders make.
+// Every model has its origin at (0, 0) and rows without gaps.
+
+#include <array>
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+#include "imaging/picture/canvas.hpp"
+
+namespace photocap::imaging {
+
+struct Grey8 {
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint8_t> samples;  // width per row
+};
+
+struct Grey16 {
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint16_t> samples;  // width per row
+};
+
+// How many luma pixels share one chroma sample, horizontally x vertically.
+enum class ChromaRatio { r444, r422, r420, r440, r411, r410 };
+
+struct YCbCr8 {
+    std::uint32_t width = 0, height = 0;
+    ChromaRatio ratio = ChromaRatio::r444;
+    std::vector<std::uint8_t> y;       // width per row
+    std::vector<std::uint8_t> cb, cr;  // chromaWidth per row, chromaHeight rows
+    std::uint32_t chromaWidth = 0, chromaHeight = 0;
+};
+
+// Ink values: 0 is no ink, 255 full ink.
+struct Cmyk8 {
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint8_t> samples;  // C, M, Y, K per pixel
+};
+
+struct PremultipliedRgba16 {
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint16_t> samples;  // R, G, B, A per pixel
+};
+
+struct StraightRgba8 {
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint8_t> samples;  // R, G, B, A per pixel, colour not premultiplied
+};
+
+struct StraightRgba16 {
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint16_t> samples;
+};
+
+struct Palette8 {
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint8_t> indices;  // width per row
+    // All 256 entries are defined: those beyond the file's palette read as opaque black, so an
+    // out-of-range index needs no check. Straight alpha; 255 where tRNS does not reach.
+    std::array<std::array<std::uint8_t, 4>, 256> colours{};
+};
+
+// A premultiplied RGBA 8 picture is the canvas itself.
+using Picture = std::variant<Grey8, Grey16, YCbCr8, Cmyk8, Canvas, PremultipliedRgba16,
+                             StraightRgba8, StraightRgba16, Palette8>;
+
+}  // namespace photocap::imaging

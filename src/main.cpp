@@ -1,0 +1,139 @@
+// photocap: captions every photo of the parent folder with its shooting data and exports it as PNG.
+// The run is strict: the first failure ends it with one timestamped line on standard error.
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "error.hpp"
+#include "imaging/caption/captions.hpp"
+#include "imaging/decode_picture.hpp"
+#include "imaging/font/font.hpp"
+#include "imaging/picture/image_to_rgba.hpp"
+#include "imaging/png_encode/png_writer.hpp"
+#include "metadata/exif_record.hpp"
+#include "metadata/shooting_time.hpp"
+#include "metadata/shooting_time_text.hpp"
+#include "metadata/tag_value_text.hpp"
+#include "platform/console.hpp"
+#include "platform/cores.hpp"
+#include "platform/files.hpp"
+#include "platform/listing.hpp"
+#include "platform/local_zone.hpp"
+
+namespace photocap {
+namespace {
+
+const std::string inputDirectory = "../";
+const std::string outputDirectory = "../output/";
+const std::string fontFile = "SpaceMono-Bold.ttf";
+
+std::string failureLine(const Error& err) {
+    const platform::CivilTime now = platform::localNow();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", now.year, now.month,
+                  now.day, now.hour, now.minute, now.second);
+    std::string line = stamp + err.text;
+    if (!line.ends_with('\n')) line.push_back('\n');
+    return line;
+}
+
+[[noreturn]] void stop(const Error& err) {
+    platform::writeError(failureLine(err));
+    platform::exitProcess(1);
+}
+
+// Returns the value of a successful step; any failure ends the run here.
+template <class T>
+T checkError(Result<T> result) {
+    if (!result) stop(result.error());
+    if constexpr (!std::is_void_v<T>) return std::move(*result);
+}
+
+std::vector<platform::ListingEntry> listInput() {
+    auto files = checkError(platform::listFolder(inputDirectory));
+    // Byte order of the names: std::string compares its chars as unsigned values.
+    std::sort(files.begin(), files.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
+    return files;
+}
+
+imaging::Font loadFont() {
+    auto file = checkError(platform::InputFile::open(fontFile));
+    auto ttfData = checkError(file.readToEnd());
+    return checkError(imaging::parseFont(std::move(ttfData)));
+}
+
+struct PhotoFacts {
+    metadata::ShootingTime shootingTime;
+    metadata::TagValue cameraModel, cameraMake, imageFNumber, imageFocalLengthIn35mmFilm, imageISO;
+};
+
+PhotoFacts readMetadata(platform::InputFile& inputFile) {
+    const auto record = checkError(metadata::decodeExif(inputFile));
+    PhotoFacts facts{checkError(metadata::shootingTime(record)), {}, {}, {}, {}, {}};
+    facts.cameraModel = *checkError(record.lookup("Model"));
+    facts.cameraMake = *checkError(record.lookup("Make"));
+    facts.imageFNumber = *checkError(record.lookup("FNumber"));
+    facts.imageFocalLengthIn35mmFilm = *checkError(record.lookup("FocalLengthIn35mmFilm"));
+    facts.imageISO = *checkError(record.lookup("ISOSpeedRatings"));
+    return facts;
+}
+
+void printReport(const std::string& name, const PhotoFacts& facts) {
+    platform::printLine("--------" + name + "--------");
+    platform::printLine(metadata::shootingTimeText(facts.shootingTime));
+    platform::printLine(metadata::tagValueText(facts.cameraModel));
+    platform::printLine(metadata::tagValueText(facts.cameraMake));
+    platform::printLine(metadata::tagValueText(facts.imageFNumber));
+    platform::printLine(metadata::tagValueText(facts.imageFocalLengthIn35mmFilm));
+    platform::printLine(metadata::tagValueText(facts.imageISO));
+}
+
+imaging::CaptionTexts captionTextsOf(const std::string& name, const PhotoFacts& facts) {
+    return imaging::captionTexts({
+        .focalLengthIn35mmFilm = metadata::tagValueText(facts.imageFocalLengthIn35mmFilm),
+        .fNumber = metadata::tagValueText(facts.imageFNumber),
+        .iso = metadata::tagValueText(facts.imageISO),
+        .make = metadata::tagValueText(facts.cameraMake),
+        .model = metadata::tagValueText(facts.cameraModel),
+        .shootingTime = metadata::shootingTimeText(facts.shootingTime),
+        .fileName = name,
+    });
+}
+
+void processPhoto(const std::string& name, const imaging::Font& ttffont, imaging::PngWriter& writer) {
+    const std::string photoPath = inputDirectory + name;
+    auto inputFile = checkError(platform::InputFile::open(photoPath));
+    const PhotoFacts facts = readMetadata(inputFile);
+    printReport(name, facts);
+
+    auto inputFile2 = checkError(platform::InputFile::open(photoPath));
+    const auto fileBytes = checkError(inputFile2.readToEnd());
+    imaging::Canvas imageDataRGBA = imaging::imageToRGBA(checkError(imaging::decodePicture(fileBytes)));
+
+    imaging::drawCaptions(imageDataRGBA, ttffont, captionTextsOf(name, facts));
+
+    auto outputFile = checkError(platform::OutputFile::create(outputDirectory + name));
+    platform::printLine("Exporting...");
+    checkError(writer.write(imageDataRGBA, outputFile));
+    // The three files close here, output first, as the locals unwind in reverse order.
+}
+
+int run() {
+    platform::ignoreBrokenPipes();
+    const auto files = listInput();
+    const imaging::Font ttffont = loadFont();
+    imaging::PngWriter writer(platform::availableCores());
+    for (const auto& file : files) {
+        if (file.isFolder) continue;
+        processPhoto(file.name, ttffont, writer);
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace photocap
+
+int main() { return photocap::run(); }

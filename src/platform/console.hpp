@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+namespace photocap::platform {
+
+// Each writes the text and one line feed in a single write(2), unbuffered, so the line reaches the
+// stream before the next step begins. A failed write to standard output is ignored by design.
+void printLine(std::string_view text);
+// Writes the text as it is (the caller decides on the line feed), in a single write.
+void writeError(std::string_view text);
+
+// Standard output closed on the far side must not kill the process: the write just fails.
+void ignoreBrokenPipes();
+
+[[noreturn]] void exitProcess(int status);
+
+}  // namespace photocap::platform

@@ -1,0 +1,117 @@
+#include "platform/files.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/system_text.hpp"
+
+namespace photocap::platform {
+namespace {
+
+std::unexpected<Error> failWith(std::string_view operation, const std::string& path, int code) {
+    return fail(pathErrorText(operation, path, systemErrorText(code)));
+}
+
+void closeQuietly(int fd) {
+    if (fd >= 0) ::close(fd);  // a failure to release is of no consequence to the run
+}
+
+}  // namespace
+
+Result<InputFile> InputFile::open(std::string path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return failWith("open", path, errno);
+    return InputFile(fd, std::move(path));
+}
+
+InputFile::InputFile(InputFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+    other.fd_ = -1;
+}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+    if (this != &other) {
+        closeQuietly(fd_);
+        fd_ = other.fd_;
+        path_ = std::move(other.path_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+InputFile::~InputFile() { closeQuietly(fd_); }
+
+Result<std::size_t> InputFile::read(std::span<std::uint8_t> buffer) {
+    for (;;) {
+        ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return failWith("read", path_, errno);
+    }
+}
+
+Result<std::vector<std::uint8_t>> InputFile::readToEnd() {
+    std::vector<std::uint8_t> bytes;
+    struct stat info {};
+    std::size_t expected = 0;
+    if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        expected = static_cast<std::size_t>(info.st_size);
+    }
+    bytes.resize(expected + 1);  // one spare byte tells a file that grew from one read to its end
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+        auto n = read(std::span(bytes).subspan(filled));
+        if (!n) return std::unexpected(n.error());
+        if (*n == 0) break;
+        filled += *n;
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+Result<OutputFile> OutputFile::create(std::string path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == EISDIR) return fail(pathErrorText("open", path, "is a directory"));
+        return failWith("open", path, errno);
+    }
+    return OutputFile(fd, std::move(path));
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+    other.fd_ = -1;
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        closeQuietly(fd_);
+        fd_ = other.fd_;
+        path_ = std::move(other.path_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+OutputFile::~OutputFile() { closeQuietly(fd_); }
+
+Result<> OutputFile::write(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failWith("write", path_, errno);
+        }
+        if (n == 0) return failWith("write", path_, EIO);
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+}  // namespace photocap::platform

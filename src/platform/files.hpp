@@ -1,0 +1,62 @@
+#pragma once
+// Files as the run uses them: photos and the font opened for reading, output files created anew.
+// Every error text names the operation and the path as it was passed.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "byte_stream.hpp"
+#include "error.hpp"
+
+namespace photocap::platform {
+
+class InputFile final : public ByteSource {
+public:
+    // "open PATH: TEXT" on failure.
+    static Result<InputFile> open(std::string path);
+
+    InputFile(InputFile&& other) noexcept;
+    InputFile& operator=(InputFile&& other) noexcept;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile() override;
+
+    // "read PATH: TEXT" on failure; a folder opened as a file fails here.
+    Result<std::size_t> read(std::span<std::uint8_t> buffer) override;
+    // Reads from the current position to the end of the file.
+    Result<std::vector<std::uint8_t>> readToEnd();
+
+    const std::string& path() const { return path_; }
+
+private:
+    InputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    int fd_ = -1;
+    std::string path_;
+};
+
+class OutputFile final : public ByteSink {
+public:
+    // Creates the file or cuts an existing one to length 0, asking for permission bits 0666.
+    // "open PATH: TEXT" on failure, "open PATH: is a directory" for an existing folder.
+    static Result<OutputFile> create(std::string path);
+
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&& other) noexcept;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile() override;
+
+    // "write PATH: TEXT" on failure.
+    Result<> write(std::span<const std::uint8_t> bytes) override;
+
+    const std::string& path() const { return path_; }
+
+private:
+    OutputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    int fd_ = -1;
+    std::string path_;
+};
+
+}  // namespace photocap::platform

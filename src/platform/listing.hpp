@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "error.hpp"
+
+namespace photocap::platform {
+
+struct ListingEntry {
+    std::string name;  // the entry's own name, bytes as the file system gives them
+    bool isFolder = false;  // a symbolic link is never a folder, whatever it points to
+};
+
+// All entries of a folder but "." and "..", in the order the system gives them.
+// Errors: "open PATH: TEXT" when the folder cannot be opened, "readdir PATH: TEXT" after that.
+Result<std::vector<ListingEntry>> listFolder(const std::string& path);
+
+}  // namespace photocap::platform
