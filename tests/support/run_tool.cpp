@@ -1,0 +1,155 @@
+#include "support/run_tool.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <regex>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace photocap::testing {
+namespace fs = std::filesystem;
+
+namespace {
+
+void drain(int outFd, int errFd, RunResult& result) {
+    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    int open = (outFd >= 0) + (errFd >= 0);
+    if (outFd < 0) fds[0].fd = -1;
+    char buffer[65536];
+    while (open > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
+            } else {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+RunResult runProgram(const fs::path& program, const fs::path& workingFolder, StdoutMode mode,
+                     const std::vector<std::string>& extraEnv) {
+    int outPipe[2], errPipe[2];
+    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    if (mode == StdoutMode::closedPipe) {
+        ::close(outPipe[0]);
+        outPipe[0] = -1;
+    }
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        bool overridden = false;
+        for (const auto& extra : extraEnv) {
+            if (entry.substr(0, entry.find('=') + 1) == extra.substr(0, extra.find('=') + 1)) overridden = true;
+        }
+        if (!overridden) env.push_back(entry);
+    }
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+    posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+
+    std::string programText = program.string();
+    char* argv[] = {programText.data(), nullptr};
+    pid_t pid;
+    int rc = ::posix_spawn(&pid, programText.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    if (rc != 0) throw std::runtime_error("spawn failed: " + std::string(std::strerror(rc)));
+
+    RunResult result;
+    drain(outPipe[0], errPipe[0], result);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
+PhotoTree::PhotoTree() {
+    std::string pattern = (fs::temp_directory_path() / "photocap-e2e-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
+    fs::create_directory(work());
+    fs::create_directory(output());
+    fs::copy_file(PHOTOCAP_FONT_PATH, work() / "SpaceMono-Bold.ttf");
+}
+
+PhotoTree::~PhotoTree() {
+    std::error_code ignored;
+    // Tests may leave read-only files and folders behind; make them removable first.
+    for (auto it = fs::recursive_directory_iterator(root_, ignored); it != fs::recursive_directory_iterator(); ++it) {
+        if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::remove_all(root_, ignored);
+}
+
+void PhotoTree::write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+    std::ofstream file(root_ / name, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!file) throw std::runtime_error("cannot write " + name);
+}
+
+std::vector<std::uint8_t> PhotoTree::readOutput(const std::string& name) const {
+    return readFile(output() / name);
+}
+
+RunResult PhotoTree::run(StdoutMode mode, const std::vector<std::string>& extraEnv) const {
+    std::vector<std::string> env = {"TZ=UTC"};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    // The later of two settings of one variable wins.
+    std::vector<std::string> merged;
+    for (auto it = env.rbegin(); it != env.rend(); ++it) {
+        std::string key = it->substr(0, it->find('=') + 1);
+        bool seen = false;
+        for (const auto& m : merged) seen = seen || m.starts_with(key);
+        if (!seen) merged.push_back(*it);
+    }
+    return runProgram(PHOTOCAP_BINARY, work(), mode, merged);
+}
+
+std::vector<std::uint8_t> readFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw std::runtime_error("cannot read " + path.string());
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::string withoutTimestamp(const std::string& failureLine) {
+    static const std::regex stamp(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
+    std::smatch match;
+    if (!std::regex_search(failureLine, match, stamp)) return "<bad stamp>" + failureLine;
+    return failureLine.substr(static_cast<std::size_t>(match.length(0)));
+}
+
+}  // namespace photocap::testing

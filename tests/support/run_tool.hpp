@@ -1,0 +1,54 @@
+#pragma once
+// End-to-end test helpers: a throw-away folder tree laid out as a user would (photos in the input
+// folder, a working folder with the font, an output folder) and a way to run the binary in it.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace photocap::testing {
+
+struct RunResult {
+    std::string out;   // everything written to standard output
+    std::string err;   // everything written to standard error
+    int status = -1;   // the exit status, or -1 when the process died of a signal
+    int signal = 0;    // the signal that ended the process, if any
+};
+
+enum class StdoutMode { pipe, closedPipe };
+
+// Runs `program` with no arguments in `workingFolder`, standard input from /dev/null.
+// With closedPipe, standard output is a pipe whose reading end is closed before the program starts.
+RunResult runProgram(const std::filesystem::path& program, const std::filesystem::path& workingFolder,
+                     StdoutMode mode = StdoutMode::pipe, const std::vector<std::string>& extraEnv = {});
+
+class PhotoTree {
+public:
+    // Makes root/ with root/work/ (holding the caption font) and root/output/.
+    PhotoTree();
+    ~PhotoTree();
+    PhotoTree(const PhotoTree&) = delete;
+    PhotoTree& operator=(const PhotoTree&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path work() const { return root_ / "work"; }
+    std::filesystem::path output() const { return root_ / "output"; }
+
+    void write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
+    std::vector<std::uint8_t> readOutput(const std::string& name) const;
+
+    // Runs photocap in the working folder, with TZ=UTC unless the caller sets TZ itself.
+    RunResult run(StdoutMode mode = StdoutMode::pipe, const std::vector<std::string>& extraEnv = {}) const;
+
+private:
+    std::filesystem::path root_;
+};
+
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
+
+// The failure line without its timestamp, after checking that the stamp has the form
+// "YYYY/MM/DD hh:mm:ss ". Returns "<bad stamp>" + line when it does not.
+std::string withoutTimestamp(const std::string& failureLine);
+
+}  // namespace photocap::testing
