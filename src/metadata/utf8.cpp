@@ -1,0 +1,48 @@
+#include "metadata/utf8.hpp"
+
+#include <cstdint>
+
+namespace photocap::metadata {
+namespace {
+
+bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::optional<DecodedCharacter> decodeUtf8(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80) return DecodedCharacter{lead, 1};
+
+    std::size_t length;
+    char32_t codePoint;
+    char32_t smallest;  // below it the form is overlong
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, codePoint = lead & 0x1F, smallest = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, codePoint = lead & 0x0F, smallest = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, codePoint = lead & 0x07, smallest = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    if (text.size() < length) return std::nullopt;
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (!isContinuation(byte)) return std::nullopt;
+        codePoint = (codePoint << 6) | (byte & 0x3F);
+    }
+    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+    if (codePoint < smallest || codePoint > 0x10FFFF || surrogate) return std::nullopt;
+    return DecodedCharacter{codePoint, length};
+}
+
+bool isValidUtf8(std::string_view text) {
+    while (!text.empty()) {
+        const auto character = decodeUtf8(text);
+        if (!character) return false;
+        text.remove_prefix(character->length);
+    }
+    return true;
+}
+
+}  // namespace photocap::metadata
