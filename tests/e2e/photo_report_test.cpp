@@ -1,0 +1,120 @@
+// The photo report and the metadata stage, seen from outside: which lines come out before which
+// failure, for photos built byte by byte.
+
+#include <gtest/gtest.h>
+
+#include "support/exif_builder.hpp"
+#include "support/run_tool.hpp"
+
+namespace photocap::testing {
+namespace {
+
+// A TIFF stream with all five fields and a shooting time; `drop` leaves one tag out.
+Bytes fullTiff(std::uint16_t drop = 0, Endian endian = Endian::little) {
+    TiffBuilder tiff(endian);
+    auto& ifd0 = tiff.ifd0();
+    if (drop != tiffTag::make) ifd0.ascii(tiffTag::make, "ACME");
+    if (drop != tiffTag::model) ifd0.ascii(tiffTag::model, "ACME C10");
+    auto& exif = tiff.exif();
+    if (drop != tiffTag::dateTimeOriginal) exif.ascii(tiffTag::dateTimeOriginal, "2021:05:22 14:03:11");
+    if (drop != tiffTag::fNumber) exif.rationals(tiffTag::fNumber, {{28, 10}});
+    if (drop != tiffTag::isoSpeedRatings) exif.shorts(tiffTag::isoSpeedRatings, {200});
+    if (drop != tiffTag::focalLengthIn35mmFilm) exif.shorts(tiffTag::focalLengthIn35mmFilm, {50});
+    return tiff.build();
+}
+
+std::string report(const std::string& name, const std::string& time = "2021-05-22 14:03:11 +0000 UTC") {
+    return "--------" + name + "--------\n" + time + "\n\"ACME C10\"\n\"ACME\"\n\"28/10\"\n50\n200\n";
+}
+
+TEST(PhotoReport, AMissingFieldStopsBeforeAnyReportLine) {
+    struct Case {
+        std::uint16_t drop;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {tiffTag::make, "exif: tag \"Make\" is not present\n"},
+        {tiffTag::model, "exif: tag \"Model\" is not present\n"},
+        {tiffTag::fNumber, "exif: tag \"FNumber\" is not present\n"},
+        {tiffTag::focalLengthIn35mmFilm, "exif: tag \"FocalLengthIn35mmFilm\" is not present\n"},
+        {tiffTag::isoSpeedRatings, "exif: tag \"ISOSpeedRatings\" is not present\n"},
+        {tiffTag::dateTimeOriginal, "exif: tag \"DateTime\" is not present\n"},
+    };
+    for (const auto& c : cases) {
+        PhotoTree tree;
+        tree.write("IMG_0001.JPG", jpegWithExif(fullTiff(c.drop)));
+        const RunResult result = tree.run();
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(withoutTimestamp(result.err), c.failure);
+    }
+}
+
+TEST(PhotoReport, LookupsRunInTheirOrder) {
+    // Without FNumber and ISOSpeedRatings the run fails on FNumber; without a shooting time it
+    // fails on that before any lookup, although Make is missing too.
+    TiffBuilder noFNumberNoIso;
+    noFNumberNoIso.ifd0().ascii(tiffTag::make, "ACME").ascii(tiffTag::model, "C10");
+    noFNumberNoIso.exif().ascii(tiffTag::dateTimeOriginal, "2021:05:22 14:03:11");
+    TiffBuilder noTimeNoMake;
+    noTimeNoMake.ifd0().ascii(tiffTag::model, "C10");
+    const std::pair<Bytes, std::string> cases[] = {
+        {noFNumberNoIso.build(), "exif: tag \"FNumber\" is not present\n"},
+        {noTimeNoMake.build(), "exif: tag \"DateTime\" is not present\n"},
+    };
+    for (const auto& [tiff, failure] : cases) {
+        PhotoTree tree;
+        tree.write("photo.jpg", jpegWithExif(tiff));
+        const RunResult result = tree.run();
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(withoutTimestamp(result.err), failure);
+    }
+}
+
+TEST(PhotoReport, AFailureTextEndingInALineFeedGetsNoSecondOne) {
+    TiffBuilder tiff;
+    tiff.ifd0().ascii(tiffTag::make, "ACME").entryWithField(tiffTag::gpsPointer, tiffType::longType, 1, 60000);
+    PhotoTree tree;
+    tree.write("photo.jpg", jpegWithExif(tiff.build()));
+    const RunResult result = tree.run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(withoutTimestamp(result.err),
+              "loading GPS sub-IFD: exif: sub-IFD GPSInfoIFDPointer decode failed: "
+              "tiff: failed to read IFD tag count: EOF\n");
+}
+
+TEST(PhotoReport, NamesPrintAsTheyAreAndPictureFailuresFollowTheReport) {
+    // A TIFF file holds EXIF but is no picture the tool decodes: the report is printed, then the
+    // picture stage stops the run.
+    const std::string names[] = {"Café 100% {x}.tif", "IMG_%d%s.tif"};
+    for (const auto& name : names) {
+        PhotoTree tree;
+        tree.write(name, fullTiff());
+        const RunResult result = tree.run();
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, report(name));
+        EXPECT_EQ(withoutTimestamp(result.err), "image: unknown format\n");
+    }
+}
+
+TEST(PhotoReport, ShootingTimeShowsTheLocalZoneInForceThen) {
+    TiffBuilder summer(Endian::big), winter(Endian::big);
+    for (auto* t : {&summer, &winter}) {
+        t->ifd0().ascii(tiffTag::make, "ACME").ascii(tiffTag::model, "ACME C10");
+        t->exif().rationals(tiffTag::fNumber, {{28, 10}}).shorts(tiffTag::isoSpeedRatings, {200})
+            .shorts(tiffTag::focalLengthIn35mmFilm, {50});
+    }
+    summer.exif().ascii(tiffTag::dateTimeOriginal, "2021:05:22 14:03:11.5");
+    winter.ifd0().ascii(tiffTag::dateTime, "2021:01:22 14:03:11");
+    PhotoTree tree;
+    tree.write("a.tif", summer.build());
+    tree.write("b.tif", winter.build());
+    const RunResult first = tree.run({}, {"TZ=Europe/Berlin"});
+    EXPECT_EQ(first.out, report("a.tif", "2021-05-22 14:03:11.5 +0200 CEST"));
+    std::filesystem::remove(tree.root() / "a.tif");
+    const RunResult second = tree.run({}, {"TZ=Europe/Berlin"});
+    EXPECT_EQ(second.out, report("b.tif", "2021-01-22 14:03:11 +0100 CET"));
+}
+
+}  // namespace
+}  // namespace photocap::testing
