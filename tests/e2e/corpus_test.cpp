@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
-#include <regex>
 #include <string>
 
 #include <jpeglib.h>
@@ -35,10 +34,10 @@ std::vector<fs::path> corpusPhotos() {
 
 // One failure line: a timestamp, a text (which may hold inner line feeds) and a final line feed.
 void expectOneFailureLine(const std::string& err, const std::string& what) {
-    static const std::regex stamp(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
-    EXPECT_TRUE(std::regex_search(err, stamp, std::regex_constants::match_continuous)) << what << ": " << err;
-    EXPECT_EQ(std::distance(std::sregex_iterator(err.begin(), err.end(), stamp), std::sregex_iterator()), 1)
-        << what << ": " << err;
+    EXPECT_TRUE(startsWithTimestamp(err)) << what << ": " << err;
+    for (std::size_t i = 1; i < err.size(); ++i) {
+        if (err[i - 1] == '\n') EXPECT_FALSE(startsWithTimestamp(std::string_view(err).substr(i))) << what << ": " << err;
+    }
     EXPECT_TRUE(err.ends_with('\n')) << what;
 }
 

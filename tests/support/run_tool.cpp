@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 #include <poll.h>
-#include <regex>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -145,11 +144,20 @@ std::vector<std::uint8_t> readFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+bool startsWithTimestamp(std::string_view line) {
+    // "YYYY/MM/DD hh:mm:ss "
+    constexpr std::string_view shape = "dddd/dd/dd dd:dd:dd ";
+    if (line.size() < shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = line[i] >= '0' && line[i] <= '9';
+        if (shape[i] == 'd' ? !digit : line[i] != shape[i]) return false;
+    }
+    return true;
+}
+
 std::string withoutTimestamp(const std::string& failureLine) {
-    static const std::regex stamp(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
-    std::smatch match;
-    if (!std::regex_search(failureLine, match, stamp)) return "<bad stamp>" + failureLine;
-    return failureLine.substr(static_cast<std::size_t>(match.length(0)));
+    if (!startsWithTimestamp(failureLine)) return "<bad stamp>" + failureLine;
+    return failureLine.substr(20);
 }
 
 }  // namespace photocap::testing

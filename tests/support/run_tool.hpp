@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace photocap::testing {
@@ -50,5 +51,6 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
 // The failure line without its timestamp, after checking that the stamp has the form
 // "YYYY/MM/DD hh:mm:ss ". Returns "<bad stamp>" + line when it does not.
 std::string withoutTimestamp(const std::string& failureLine);
+bool startsWithTimestamp(std::string_view line);
 
 }  // namespace photocap::testing

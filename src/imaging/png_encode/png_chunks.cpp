@@ -1,0 +1,77 @@
+#include "imaging/png_encode/png_chunks.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <zlib.h>
+
+namespace photocap::imaging {
+namespace {
+
+void putBigEndian32(std::uint8_t* out, std::uint32_t value) {
+    out[0] = static_cast<std::uint8_t>(value >> 24);
+    out[1] = static_cast<std::uint8_t>(value >> 16);
+    out[2] = static_cast<std::uint8_t>(value >> 8);
+    out[3] = static_cast<std::uint8_t>(value);
+}
+
+// Fills in the length before and the CRC after `length` data bytes that follow the type at
+// chunk + 4; returns the size of the whole chunk.
+std::size_t frameChunk(std::uint8_t* chunk, std::size_t length) {
+    putBigEndian32(chunk, static_cast<std::uint32_t>(length));
+    const uLong crc = crc32(crc32(0, nullptr, 0), chunk + 4, static_cast<uInt>(4 + length));
+    putBigEndian32(chunk + 8 + length, static_cast<std::uint32_t>(crc));
+    return 12 + length;
+}
+
+}  // namespace
+
+Result<> writeChunk(ByteSink& sink, const char (&type)[5], std::span<const std::uint8_t> data) {
+    std::vector<std::uint8_t> chunk(12 + data.size());
+    std::memcpy(chunk.data() + 4, type, 4);
+    if (!data.empty()) std::memcpy(chunk.data() + 8, data.data(), data.size());
+    frameChunk(chunk.data(), data.size());
+    return sink.write(chunk);
+}
+
+Result<> writeHeaderChunk(ByteSink& sink, std::uint32_t width, std::uint32_t height, PngColourType type) {
+    std::array<std::uint8_t, 13> header{};
+    putBigEndian32(header.data(), width);
+    putBigEndian32(header.data() + 4, height);
+    header[8] = 8;  // bit depth
+    header[9] = static_cast<std::uint8_t>(type);
+    // Compression, filter and interlace method stay 0: deflate, adaptive filtering, no interlace.
+    return writeChunk(sink, "IHDR", header);
+}
+
+IdatWriter::IdatWriter(ByteSink& sink)
+    : sink_(sink), chunk_(std::make_unique_for_overwrite<std::uint8_t[]>(idatChunkBytes + 12)) {
+    std::memcpy(chunk_.get() + 4, "IDAT", 4);
+}
+
+Result<> IdatWriter::append(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const std::size_t take = std::min(bytes.size(), idatChunkBytes - filled_);
+        std::memcpy(chunk_.get() + dataOffset + filled_, bytes.data(), take);
+        filled_ += take;
+        bytes = bytes.subspan(take);
+        if (filled_ == idatChunkBytes) {
+            if (auto ok = writeFilled(); !ok) return ok;
+        }
+    }
+    return {};
+}
+
+Result<> IdatWriter::finish() {
+    if (filled_ == 0) return {};
+    return writeFilled();
+}
+
+Result<> IdatWriter::writeFilled() {
+    const std::size_t size = frameChunk(chunk_.get(), filled_);
+    filled_ = 0;
+    return sink_.write({chunk_.get(), size});
+}
+
+}  // namespace photocap::imaging

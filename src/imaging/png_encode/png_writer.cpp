@@ -1,0 +1,70 @@
+#include "imaging/png_encode/png_writer.hpp"
+
+#include <array>
+#include <atomic>
+#include <string>
+
+#include "imaging/png_encode/filtered_stream.hpp"
+#include "imaging/png_encode/parallel_deflate.hpp"
+#include "imaging/png_encode/png_chunks.hpp"
+#include "imaging/png_encode/raw_rows.hpp"
+#include "imaging/png_encode/worker_pool.hpp"
+
+namespace photocap::imaging {
+namespace {
+
+// CMF 0x78: deflate with a 32 KiB window; FLG 0x9C: the default level, no dictionary, check bits.
+constexpr std::array<std::uint8_t, 2> zlibHeader = {0x78, 0x9C};
+
+// Bytes of canvas per task of the alpha scan.
+constexpr std::size_t scanBytes = 4 * 1024 * 1024;
+
+}  // namespace
+
+struct PngWriter::Engine {
+    explicit Engine(unsigned threads) : pool(threads), deflater(pool) {}
+
+    PngColourType colourTypeOf(const Canvas& canvas) {
+        const auto bytes = canvas.bytes();
+        std::atomic<bool> transparent = false;
+        pool.forEach((bytes.size() + scanBytes - 1) / scanBytes, [&](std::size_t index, unsigned) {
+            if (transparent.load(std::memory_order_relaxed)) return;
+            const std::size_t begin = index * scanBytes;
+            if (!allOpaque(bytes.subspan(begin, std::min(scanBytes, bytes.size() - begin)))) transparent = true;
+        });
+        return transparent ? PngColourType::truecolourAlpha : PngColourType::truecolour;
+    }
+
+    WorkerPool pool;
+    ParallelDeflater deflater;
+};
+
+PngWriter::PngWriter(unsigned threads) : engine_(std::make_unique<Engine>(threads)) {}
+
+PngWriter::~PngWriter() = default;
+
+Result<> PngWriter::write(const Canvas& canvas, ByteSink& out) {
+    if (canvas.width() == 0 || canvas.height() == 0) {
+        return fail("png: invalid format: invalid image size: " + std::to_string(canvas.width()) + "x" +
+                    std::to_string(canvas.height()));
+    }
+    const StreamLayout layout{canvas.width(), canvas.height(), engine_->colourTypeOf(canvas)};
+
+    if (auto ok = out.write(pngSignature); !ok) return ok;
+    if (auto ok = writeHeaderChunk(out, layout.width, layout.height, layout.colourType); !ok) return ok;
+
+    IdatWriter idat(out);
+    if (auto ok = idat.append(zlibHeader); !ok) return ok;
+    auto adler = engine_->deflater.run(canvas, layout, [&](std::span<const std::uint8_t> bytes) {
+        return idat.append(bytes);
+    });
+    if (!adler) return std::unexpected(std::move(adler.error()));
+    const std::array<std::uint8_t, 4> trailer = {
+        static_cast<std::uint8_t>(*adler >> 24), static_cast<std::uint8_t>(*adler >> 16),
+        static_cast<std::uint8_t>(*adler >> 8), static_cast<std::uint8_t>(*adler)};
+    if (auto ok = idat.append(trailer); !ok) return ok;
+    if (auto ok = idat.finish(); !ok) return ok;
+    return writeChunk(out, "IEND", {});
+}
+
+}  // namespace photocap::imaging

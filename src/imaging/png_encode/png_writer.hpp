@@ -1,0 +1,32 @@
+#pragma once
+// The PNG writer: the canvas as an 8-bit truecolour PNG, with alpha only when some pixel is not
+// opaque. Filtering and compression run on a pool of workers that lives as long as the writer,
+// and the bytes written do not depend on the number of workers.
+
+#include <memory>
+
+#include "byte_stream.hpp"
+#include "error.hpp"
+#include "imaging/picture/canvas.hpp"
+
+namespace photocap::imaging {
+
+class PngWriter {
+public:
+    // A fixed pool of `threads` workers (at least one) that lives for the run.
+    explicit PngWriter(unsigned threads);
+    ~PngWriter();
+    PngWriter(const PngWriter&) = delete;
+    PngWriter& operator=(const PngWriter&) = delete;
+
+    // Writes the canvas as a PNG file to out, each chunk once it is complete. A canvas without
+    // pixels fails before anything is written; the first failing write ends the encoding with its
+    // error and nothing more is written.
+    Result<> write(const Canvas& canvas, ByteSink& out);
+
+private:
+    struct Engine;
+    std::unique_ptr<Engine> engine_;
+};
+
+}  // namespace photocap::imaging

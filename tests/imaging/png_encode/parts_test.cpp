@@ -1,0 +1,108 @@
+// The writer's building blocks where a fault would hide behind the whole: the IDAT cut at exact
+// chunk sizes, the alpha scan at the edges of its chunks, the straight-alpha samples and the pool.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "imaging/png_encode/png_chunks.hpp"
+#include "imaging/png_encode/png_test_support.hpp"
+#include "imaging/png_encode/raw_rows.hpp"
+#include "imaging/png_encode/worker_pool.hpp"
+
+namespace photocap::imaging {
+namespace {
+
+TEST(IdatWriter, CutsTheStreamIntoFullChunksAndNeverWritesAnEmptyOne) {
+    struct Case {
+        std::vector<std::size_t> appends;
+        std::vector<std::size_t> chunkSizes;
+    };
+    const Case cases[] = {
+        {{1}, {1}},
+        {{32767}, {32767}},
+        {{32768}, {32768}},
+        {{32769}, {32768, 1}},
+        {{65536}, {32768, 32768}},
+        {{2, 32766, 5}, {32768, 5}},
+        {{0}, {}},
+    };
+    for (const auto& c : cases) {
+        pngtest::RecordingSink sink;
+        IdatWriter idat(sink);
+        std::uint8_t next = 0;
+        pngtest::Bytes sent;
+        for (std::size_t size : c.appends) {
+            pngtest::Bytes bytes(size);
+            for (auto& b : bytes) b = next++;
+            sent.insert(sent.end(), bytes.begin(), bytes.end());
+            ASSERT_TRUE(idat.append(bytes));
+        }
+        ASSERT_TRUE(idat.finish());
+        pngtest::Bytes file(pngSignature.begin(), pngSignature.end());
+        const auto joined = sink.joined();
+        file.insert(file.end(), joined.begin(), joined.end());
+        const auto chunks = pngtest::readChunks(file);
+        ASSERT_TRUE(chunks);
+        std::vector<std::size_t> sizes;
+        for (const auto& chunk : *chunks) {
+            EXPECT_EQ(chunk.type, "IDAT");
+            EXPECT_TRUE(chunk.crcValid);
+            sizes.push_back(chunk.data.size());
+        }
+        EXPECT_EQ(sizes, c.chunkSizes);
+        EXPECT_EQ(pngtest::idatStream(*chunks), sent);
+    }
+}
+
+TEST(AlphaScan, FindsTheOneTranslucentPixelWhereverItIs) {
+    // The scan goes by chunks of 16384 pixels; the last pixel falls after the vectorised part.
+    const std::size_t pixels = 16384 * 2 + 5;
+    std::vector<std::uint8_t> rgba(4 * pixels, 255);
+    EXPECT_TRUE(allOpaque(rgba));
+    for (std::size_t at : {std::size_t{0}, std::size_t{16383}, std::size_t{16384}, pixels - 1}) {
+        for (std::uint8_t alpha : {std::uint8_t{0}, std::uint8_t{254}, std::uint8_t{127}}) {
+            rgba[4 * at + 3] = alpha;
+            EXPECT_FALSE(allOpaque(rgba)) << at << " " << int{alpha};
+            rgba[4 * at + 3] = 255;
+        }
+    }
+    // Colour samples below 255 are no transparency.
+    for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i] = 0;
+    EXPECT_TRUE(allOpaque(rgba));
+}
+
+TEST(StraightAlpha, UndoesThePremultiplicationByTheWholeNumberFormula) {
+    struct Case {
+        std::uint8_t c, a, expected;
+    };
+    const Case cases[] = {
+        {78, 200, 99},    // floor(floor(78 * 65535 / 200) / 256)
+        {0, 200, 0},  {200, 200, 255}, {1, 2, 127}, {1, 255, 1}, {254, 255, 254},
+        {255, 255, 255}, {9, 0, 0},    // transparent: colour dropped
+        {3, 1, 255},                   // no premultiplied colour exceeds its alpha: held at 255
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(straightSample(c.c, c.a), c.expected) << int{c.c} << "/" << int{c.a};
+        EXPECT_EQ(pngtest::straightenedSample(c.c, c.a), c.expected);
+    }
+}
+
+TEST(WorkerPool, RunsEveryIndexOnceAndReturnsWhenAllAreDone) {
+    for (unsigned threads : {0u, 1u, 4u}) {
+        WorkerPool pool(threads);
+        ASSERT_GE(pool.size(), 1u);
+        std::vector<std::atomic<int>> runs(1000);
+        std::atomic<bool> badWorker = false;
+        pool.forEach(runs.size(), [&](std::size_t index, unsigned worker) {
+            if (worker >= pool.size()) badWorker = true;
+            ++runs[index];
+        });
+        for (const auto& r : runs) ASSERT_EQ(r.load(), 1);
+        EXPECT_FALSE(badWorker);
+    }
+}
+
+}  // namespace
+}  // namespace photocap::imaging

@@ -1,0 +1,235 @@
+// The PNG writer end to end: files that libspng decodes to the canvas's pixels, their exact chunk
+// layout, the size test, failing sinks, and output that does not depend on the thread count.
+
+#include "imaging/png_encode/png_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "imaging/png_encode/png_test_support.hpp"
+
+namespace photocap::imaging {
+namespace {
+
+using pngtest::Bytes;
+
+Canvas canvasOf(std::uint32_t width, std::uint32_t height, std::initializer_list<std::array<std::uint8_t, 4>> pixels) {
+    Canvas canvas = Canvas::allocateChecked(width, height);
+    std::size_t i = 0;
+    for (const auto& p : pixels) {
+        std::copy(p.begin(), p.end(), canvas.data() + i);
+        i += 4;
+    }
+    return canvas;
+}
+
+Bytes encode(const Canvas& canvas, unsigned threads = 4) {
+    PngWriter writer(threads);
+    pngtest::RecordingSink sink;
+    const auto written = writer.write(canvas, sink);
+    EXPECT_TRUE(written) << (written ? "" : written.error().text);
+    return sink.joined();
+}
+
+TEST(PngWriter, DecodesToTheCanvasPixelsAndPicksTheColourTypeByAlpha) {
+    struct Case {
+        const char* name;
+        Canvas canvas;
+        int colourType;
+    };
+    Case cases[] = {
+        {"opaque photo", pngtest::photoLikeCanvas(301, 203), 2},
+        {"translucent photo", pngtest::photoLikeCanvas(301, 203, 1), 6},
+        {"one pixel", canvasOf(1, 1, {{9, 8, 7, 255}}), 2},
+        {"one column", pngtest::photoLikeCanvas(1, 70, 1), 6},
+        {"one row", pngtest::photoLikeCanvas(500, 1), 2},
+        {"grey stays truecolour", canvasOf(2, 1, {{50, 50, 50, 255}, {200, 200, 200, 255}}), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto decoded = pngtest::decodeWithSpng(encode(c.canvas));
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->colourType, c.colourType);
+        EXPECT_EQ(decoded->width, c.canvas.width());
+        EXPECT_EQ(decoded->height, c.canvas.height());
+        EXPECT_EQ(decoded->rgba, pngtest::straightenedPixels(c.canvas));
+    }
+}
+
+TEST(PngWriter, WritesPremultipliedPixelsInStraightForm) {
+    const Canvas canvas = canvasOf(6, 1,
+                                   {{78, 78, 78, 200},     // the documented example
+                                    {10, 20, 30, 0},       // transparent: colour dropped
+                                    {1, 0, 2, 2},          // floor(floor(1*65535/2)/256) = 127
+                                    {255, 128, 0, 255},    // opaque: unchanged
+                                    {100, 50, 1, 100},     // c == a: 255
+                                    {0, 0, 0, 1}});
+    const auto decoded = pngtest::decodeWithSpng(encode(canvas));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->colourType, 6);
+    const Bytes expected = {99, 99, 99, 200, 0, 0, 0, 0, 127, 0, 255, 2, 255, 128, 0, 255, 255, 127, 2, 100, 0, 0, 0, 1};
+    EXPECT_EQ(decoded->rgba, expected);
+}
+
+TEST(PngWriter, OneTranslucentPixelAnywhereMakesColourType6) {
+    // Larger than one task of the parallel alpha scan, so the pixel may sit in any task's share.
+    for (std::size_t at : {std::size_t{0}, std::size_t{1048575}, std::size_t{1048576}, std::size_t{1100 * 1000 - 1}}) {
+        SCOPED_TRACE(at);
+        Canvas canvas = pngtest::photoLikeCanvas(1100, 1000);
+        canvas.data()[4 * at + 3] = 254;
+        const auto chunks = pngtest::readChunks(encode(canvas));
+        ASSERT_TRUE(chunks);
+        EXPECT_EQ((*chunks)[0].data[9], 6);
+    }
+}
+
+TEST(PngWriter, LaysOutSignatureHeaderIdatChunksAndEnd) {
+    const Canvas canvas = pngtest::photoLikeCanvas(640, 480, 1);
+    PngWriter writer(3);
+    pngtest::RecordingSink sink;
+    ASSERT_TRUE(writer.write(canvas, sink));
+    const Bytes png = sink.joined();
+    const auto chunks = pngtest::readChunks(png);
+    ASSERT_TRUE(chunks);
+    ASSERT_GE(chunks->size(), 4u);  // enough data for several IDAT chunks
+
+    const pngtest::Chunk& header = chunks->front();
+    EXPECT_EQ(header.type, "IHDR");
+    const Bytes expectedHeader = {0, 0, 2, 128, 0, 0, 1, 224, 8, 6, 0, 0, 0};
+    EXPECT_EQ(header.data, expectedHeader);
+
+    for (std::size_t i = 1; i + 1 < chunks->size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ((*chunks)[i].type, "IDAT");
+        if (i + 2 < chunks->size()) {
+            EXPECT_EQ((*chunks)[i].data.size(), 32768u);
+        } else {
+            EXPECT_GT((*chunks)[i].data.size(), 0u);
+            EXPECT_LE((*chunks)[i].data.size(), 32768u);
+        }
+    }
+    for (const auto& chunk : *chunks) EXPECT_TRUE(chunk.crcValid) << chunk.type;
+    EXPECT_EQ(chunks->back().type, "IEND");
+    EXPECT_TRUE(chunks->back().data.empty());
+    const Bytes endChunk = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    EXPECT_TRUE(std::equal(endChunk.begin(), endChunk.end(), png.end() - 12));
+
+    // Each chunk reaches the sink in a write of its own, once it is complete.
+    ASSERT_EQ(sink.writes.size(), 1 + chunks->size());
+    EXPECT_EQ(sink.writes[0].size(), 8u);
+    for (std::size_t i = 0; i < chunks->size(); ++i) EXPECT_EQ(sink.writes[i + 1].size(), 12 + (*chunks)[i].data.size());
+
+    const Bytes stream = pngtest::idatStream(*chunks);
+    ASSERT_GE(stream.size(), 6u);
+    EXPECT_EQ(stream[0], 0x78);
+    EXPECT_EQ(stream[1], 0x9C);
+    const auto filtered = pngtest::inflateZlib(stream);
+    ASSERT_TRUE(filtered);
+    EXPECT_EQ(filtered->size(), 480u * (1 + 640 * 4));
+    const uLong adler = adler32(adler32(0, nullptr, 0), filtered->data(), static_cast<uInt>(filtered->size()));
+    EXPECT_EQ(pngtest::bigEndian32(&stream[stream.size() - 4]), adler);
+}
+
+TEST(PngWriter, RefusesACanvasWithoutPixelsBeforeWritingAnything) {
+    struct Case {
+        std::uint32_t width, height;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 0, "png: invalid format: invalid image size: 0x0"},
+        {0, 7, "png: invalid format: invalid image size: 0x7"},
+        {7, 0, "png: invalid format: invalid image size: 7x0"},
+    };
+    PngWriter writer(2);
+    for (const auto& c : cases) {
+        pngtest::RecordingSink sink;
+        const auto written = writer.write(Canvas::allocateChecked(c.width, c.height), sink);
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().text, c.text);
+        EXPECT_TRUE(sink.writes.empty());
+    }
+}
+
+TEST(PngWriter, StopsAtTheFirstFailingWriteWithItsError) {
+    // Enough data for many blocks and IDAT chunks, so a failure may come while workers are busy.
+    const Canvas canvas = pngtest::photoLikeCanvas(1200, 900);
+    PngWriter writer(4);
+    pngtest::RecordingSink complete;
+    ASSERT_TRUE(writer.write(canvas, complete));
+    const int writes = static_cast<int>(complete.writes.size());
+    ASSERT_GT(writes, 10);
+    for (int failAt : {1, 2, 3, 4, writes / 2, writes - 1, writes}) {
+        SCOPED_TRACE(failAt);
+        pngtest::RecordingSink sink(failAt, "write ../output/IMG_0001.JPG: No space left on device");
+        const auto written = writer.write(canvas, sink);
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().text, "write ../output/IMG_0001.JPG: No space left on device");
+        ASSERT_EQ(static_cast<int>(sink.writes.size()), failAt);  // nothing after the failure
+        for (int i = 0; i < failAt; ++i) EXPECT_EQ(sink.writes[i], complete.writes[i]);
+    }
+    // The writer is whole again afterwards.
+    pngtest::RecordingSink again;
+    ASSERT_TRUE(writer.write(canvas, again));
+    EXPECT_EQ(again.writes, complete.writes);
+}
+
+TEST(PngWriter, WritesTheSameBytesForAnyThreadCount) {
+    // Four bands or more, so band slots are reused, and over a hundred blocks.
+    const Canvas cases[] = {pngtest::photoLikeCanvas(2000, 2200), pngtest::photoLikeCanvas(1500, 2300, 1)};
+    for (const Canvas& canvas : cases) {
+        const Bytes single = encode(canvas, 1);
+        for (unsigned threads : {2u, 4u, 15u}) {
+            SCOPED_TRACE(threads);
+            EXPECT_TRUE(encode(canvas, threads) == single);
+        }
+    }
+}
+
+TEST(PngWriter, MatchesASequentialSingleStreamEncoder) {
+    struct Case {
+        const char* name;
+        Canvas canvas;
+    };
+    Case cases[] = {
+        {"opaque, many bands", pngtest::photoLikeCanvas(1600, 2000)},
+        {"translucent", pngtest::photoLikeCanvas(900, 700, 1)},
+        // Rows wider than the filter's conversion segments.
+        {"wide rows", pngtest::photoLikeCanvas(40000, 5, 1)},
+        // A single row longer than a band: its filter is chosen once, its bytes made in pieces.
+        {"row longer than a band", pngtest::photoLikeCanvas(1500000, 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reference = pngtest::referenceEncode(c.canvas);
+        const Bytes ours = encode(c.canvas, 4);
+        const auto filtered = pngtest::filteredStreamOf(ours);
+        ASSERT_TRUE(filtered);
+        EXPECT_TRUE(*filtered == reference.filtered);  // every row's filter byte and bytes
+        const auto ourPixels = pngtest::decodeWithSpng(ours);
+        const auto referencePixels = pngtest::decodeWithSpng(reference.png);
+        ASSERT_TRUE(ourPixels && referencePixels);
+        EXPECT_TRUE(ourPixels->rgba == referencePixels->rgba);
+        // Blocks compressed apart cost little: within half a percent of one stream.
+        EXPECT_LT(static_cast<double>(ours.size()), 1.005 * static_cast<double>(reference.png.size()));
+    }
+}
+
+TEST(PngWriter, OneWriterServesManyPhotos) {
+    // Scratch rows and buffers are kept between photos; nothing of one may leak into the next.
+    const Canvas first = pngtest::photoLikeCanvas(700, 500, 1, 1);
+    const Canvas second = pngtest::photoLikeCanvas(300, 900, 0, 2);
+    PngWriter writer(3);
+    std::vector<Bytes> outputs;
+    for (const Canvas* canvas : {&first, &second, &first}) {
+        pngtest::RecordingSink sink;
+        ASSERT_TRUE(writer.write(*canvas, sink));
+        outputs.push_back(sink.joined());
+    }
+    EXPECT_TRUE(outputs[0] == outputs[2]);
+    EXPECT_TRUE(outputs[0] == encode(first, 1));
+    EXPECT_TRUE(outputs[1] == encode(second, 1));
+}
+
+}  // namespace
+}  // namespace photocap::imaging
