@@ -1,0 +1,298 @@
+#include "imaging/png_decode/png_pixels.hpp"
+
+#include <cstddef>
+#include <new>
+#include <vector>
+
+#include "imaging/png_decode/png_failure.hpp"
+
+namespace photocap::imaging::png {
+namespace {
+
+// Bit replication of 1, 2 and 4-bit samples to 8 bits.
+unsigned widenFactor(unsigned depth) {
+    switch (depth) {
+        case 1: return 255;
+        case 2: return 85;
+        case 4: return 17;
+        default: return 1;
+    }
+}
+
+unsigned bytesPerModelPixel(SampleLayout layout) {
+    switch (layout) {
+        case SampleLayout::greyToGrey8:
+        case SampleLayout::indexed: return 1;
+        case SampleLayout::grey16ToGrey16: return 2;
+        case SampleLayout::grey16KeyToRgba16:
+        case SampleLayout::greyAlpha16:
+        case SampleLayout::rgb16ToPremultiplied16:
+        case SampleLayout::rgb16KeyToRgba16:
+        case SampleLayout::rgba16: return 8;
+        default: return 4;
+    }
+}
+
+std::uint16_t bigEndian16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
+
+std::unexpected<Error> outOfMemory(const ImageHeader& header) { return notEnoughMemory(header.width, header.height); }
+
+template <class Model>
+Result<Picture> allocateModel(const ImageHeader& header, std::size_t samplesPerPixel) {
+    Model model;
+    model.width = header.width;
+    model.height = header.height;
+    try {
+        model.samples.reserve(std::size_t{header.width} * header.height * samplesPerPixel);
+    } catch (const std::bad_alloc&) {
+        return outOfMemory(header);
+    }
+    return Picture{std::move(model)};
+}
+
+// Sample i of a row of 1, 2 or 4-bit samples, most significant bits first.
+unsigned packedSample(const std::uint8_t* row, std::uint32_t i, unsigned depth) {
+    const std::size_t bit = std::size_t{i} * depth;
+    const unsigned shift = 8 - depth - static_cast<unsigned>(bit & 7);
+    return (row[bit >> 3] >> shift) & ((1u << depth) - 1);
+}
+
+// The model's samples grow with the rows, within the room reserved for them, so memory is only
+// touched as far as the data goes: a short file claiming a huge picture costs nothing.
+template <class Sample>
+void coverRow(std::vector<Sample>& samples, const Pass& pass, std::uint32_t passRow, std::uint32_t width,
+              std::size_t samplesPerPixel) {
+    const std::size_t rows = pass.y0 + std::size_t{passRow} * pass.dy + 1;
+    const std::size_t needed = rows * width * samplesPerPixel;
+    if (samples.size() < needed) samples.resize(needed);
+}
+
+// Calls fn(i, pixelIndex) for the pass's pixels in one row of the picture.
+template <class Fn>
+void forEachPixel(const Pass& pass, std::uint32_t passRow, std::uint32_t width, Fn fn) {
+    const std::size_t y = pass.y0 + std::size_t{passRow} * pass.dy;
+    std::size_t index = y * width + pass.x0;
+    for (std::uint32_t i = 0; i < pass.width; ++i, index += pass.dx) fn(i, index);
+}
+
+}  // namespace
+
+SampleLayout sampleLayoutOf(const ImageHeader& header, const ColourKey& key) {
+    const bool wide = header.bitDepth == 16;
+    switch (header.colourType) {
+        case ColourType::grey:
+            if (key.present) return wide ? SampleLayout::grey16KeyToRgba16 : SampleLayout::greyKeyToRgba8;
+            return wide ? SampleLayout::grey16ToGrey16 : SampleLayout::greyToGrey8;
+        case ColourType::truecolour:
+            if (key.present) return wide ? SampleLayout::rgb16KeyToRgba16 : SampleLayout::rgb8KeyToRgba8;
+            return wide ? SampleLayout::rgb16ToPremultiplied16 : SampleLayout::rgb8ToCanvas;
+        case ColourType::greyAlpha: return wide ? SampleLayout::greyAlpha16 : SampleLayout::greyAlpha8;
+        case ColourType::truecolourAlpha: return wide ? SampleLayout::rgba16 : SampleLayout::rgba8;
+        case ColourType::indexed: return SampleLayout::indexed;
+    }
+    return SampleLayout::indexed;
+}
+
+Result<> checkModelSize(const ImageHeader& header, SampleLayout layout) {
+    if (auto ok = checkPictureSize(header.width, header.height); !ok) return ok;
+    // The canvas limit is also the most a model may take: 4 bytes per pixel at its largest.
+    const std::uint64_t limit = maxCanvasPixels * 4 / bytesPerModelPixel(layout);
+    if (std::uint64_t{header.width} * header.height > limit) {
+        return pictureTooLarge(header.width, header.height, limit);
+    }
+    return {};
+}
+
+Result<Picture> allocatePicture(const ImageHeader& header, SampleLayout layout, const Palette& palette) {
+    switch (layout) {
+        case SampleLayout::greyToGrey8: return allocateModel<Grey8>(header, 1);
+        case SampleLayout::grey16ToGrey16: return allocateModel<Grey16>(header, 1);
+        case SampleLayout::greyKeyToRgba8:
+        case SampleLayout::greyAlpha8:
+        case SampleLayout::rgb8KeyToRgba8:
+        case SampleLayout::rgba8: return allocateModel<StraightRgba8>(header, 4);
+        case SampleLayout::grey16KeyToRgba16:
+        case SampleLayout::greyAlpha16:
+        case SampleLayout::rgb16KeyToRgba16:
+        case SampleLayout::rgba16: return allocateModel<StraightRgba16>(header, 4);
+        case SampleLayout::rgb16ToPremultiplied16: return allocateModel<PremultipliedRgba16>(header, 4);
+        case SampleLayout::rgb8ToCanvas: try { return Picture{Canvas::allocateChecked(header.width, header.height)};
+            } catch (const std::bad_alloc&) {
+                return outOfMemory(header);
+            }
+        case SampleLayout::indexed: {
+            Palette8 model;
+            model.width = header.width;
+            model.height = header.height;
+            model.colours = palette.colours;
+            try {
+                model.indices.reserve(std::size_t{header.width} * header.height);
+            } catch (const std::bad_alloc&) {
+                return outOfMemory(header);
+            }
+            return Picture{std::move(model)};
+        }
+    }
+    return outOfMemory(header);
+}
+
+RowWriter::RowWriter(const ImageHeader& header, const ColourKey& key, SampleLayout layout, Picture& picture)
+    : layout_(layout), depth_(header.bitDepth), width_(header.width), picture_(picture) {
+    // Below 16 bits only the key's low bytes count; a grey key is widened like the samples, in
+    // 8-bit arithmetic.
+    greyKey8_ = static_cast<std::uint8_t>(key.bytes[1] * widenFactor(depth_));
+    for (int c = 0; c < 3; ++c) {
+        key8_[c] = key.bytes[2 * c + 1];
+        key16_[c] = bigEndian16(&key.bytes[2 * c]);
+    }
+}
+
+void RowWriter::write(std::span<const std::uint8_t> row, const Pass& pass, std::uint32_t passRow) {
+    const std::uint8_t* in = row.data();
+    switch (layout_) {
+        case SampleLayout::greyToGrey8: {
+            auto& out = std::get<Grey8>(picture_).samples;
+            coverRow(out, pass, passRow, width_, 1);
+            if (depth_ == 8) {
+                forEachPixel(pass, passRow, width_, [&](std::uint32_t i, std::size_t p) { out[p] = in[i]; });
+            } else {
+                const unsigned factor = widenFactor(depth_);
+                forEachPixel(pass, passRow, width_, [&](std::uint32_t i, std::size_t p) {
+                    out[p] = static_cast<std::uint8_t>(packedSample(in, i, depth_) * factor);
+                });
+            }
+            break;
+        }
+        case SampleLayout::grey16ToGrey16: {
+            auto& out = std::get<Grey16>(picture_).samples;
+            coverRow(out, pass, passRow, width_, 1);
+            forEachPixel(pass, passRow, width_,
+                         [&](std::uint32_t i, std::size_t p) { out[p] = bigEndian16(in + 2 * std::size_t{i}); });
+            break;
+        }
+        case SampleLayout::greyKeyToRgba8: {
+            auto& out = std::get<StraightRgba8>(picture_).samples;
+            coverRow(out, pass, passRow, width_, 4);
+            const unsigned factor = widenFactor(depth_);
+            forEachPixel(pass, passRow, width_, [&](std::uint32_t i, std::size_t p) {
+                const auto v = static_cast<std::uint8_t>(depth_ == 8 ? in[i] : packedSample(in, i, depth_) * factor);
+                std::uint8_t* o = &out[4 * p];
+                o[0] = o[1] = o[2] = v;
+                o[3] = v == greyKey8_ ? 0 : 255;
+            });
+            break;
+        }
+        case SampleLayout::grey16KeyToRgba16: {
+            auto& out = std::get<StraightRgba16>(picture_).samples;
+            coverRow(out, pass, passRow, width_, 4);
+            forEachPixel(pass, passRow, width_, [&](std::uint32_t i, std::size_t p) {
+                const std::uint16_t v = bigEndian16(in + 2 * std::size_t{i});
+                std::uint16_t* o = &out[4 * p];
+                o[0] = o[1] = o[2] = v;
+                o[3] = v == key16_[0] ? 0 : 65535;
+            });
+            break;
+        }
+        case SampleLayout::greyAlpha8: {
+            auto& out = std::get<StraightRgba8>(picture_).samples;
+            coverRow(out, pass, passRow, width_, 4);
+            forEachPixel(pass, passRow, width_, [&](std::uint32_t i, std::size_t p) {
+                const std::uint8_t* s = in + 2 * std::size_t{i};
+                std::uint8_t* o = &out[4 * p];
+                o[0] = o[1] = o[2] = s[0];
+                o[3] = s[1];
+            });
+            break;
+        }
+        case SampleLayout::greyAlpha16: {
+            auto& out = std::get<StraightRgba16>(picture_).samples;
+            coverRow(out, pass, passRow, width_, 4);
+            forEachPixel(pass, passRow, width_, [&](std::uint32_t i, std::size_t p) {
+                const std::uint8_t* s = in + 4 * std::size_t{i};
+                std::uint16_t* o = &out[4 * p];
+                o[0] = o[1] = o[2] = bigEndian16(s);
+                o[3] = bigEndian16(s + 2);
+            });
+            break;
+        }
+        case SampleLayout::rgb8ToCanvas: {
+            std::uint8_t* out = std::get<Canvas>(picture_).data();
+            forEachPixel(pass, passRow, width_, [&](std::uint32_t i, std::size_t p) {
+                const std::uint8_t* s = in + 3 * std::size_t{i};
+                std::uint8_t* o = out + 4 * p;
+                o[0] = s[0];
+                o[1] = s[1];
+                o[2] = s[2];
+                o[3] = 255;
+            });
+            break;
+        }
+        case SampleLayout::rgb8KeyToRgba8: {
+            auto& out = std::get<StraightRgba8>(picture_).samples;
+            coverRow(out, pass, passRow, width_, 4);
+            forEachPixel(pass, passRow, width_, [&](std::uint32_t i, std::size_t p) {
+                const std::uint8_t* s = in + 3 * std::size_t{i};
+                std::uint8_t* o = &out[4 * p];
+                o[0] = s[0];
+                o[1] = s[1];
+                o[2] = s[2];
+                o[3] = s[0] == key8_[0] && s[1] == key8_[1] && s[2] == key8_[2] ? 0 : 255;
+            });
+            break;
+        }
+        case SampleLayout::rgb16ToPremultiplied16:
+        case SampleLayout::rgb16KeyToRgba16: {
+            const bool keyed = layout_ == SampleLayout::rgb16KeyToRgba16;
+            auto& out =
+                keyed ? std::get<StraightRgba16>(picture_).samples : std::get<PremultipliedRgba16>(picture_).samples;
+            coverRow(out, pass, passRow, width_, 4);
+            forEachPixel(pass, passRow, width_, [&](std::uint32_t i, std::size_t p) {
+                const std::uint8_t* s = in + 6 * std::size_t{i};
+                std::uint16_t* o = &out[4 * p];
+                o[0] = bigEndian16(s);
+                o[1] = bigEndian16(s + 2);
+                o[2] = bigEndian16(s + 4);
+                const bool transparent = keyed && o[0] == key16_[0] && o[1] == key16_[1] && o[2] == key16_[2];
+                o[3] = transparent ? 0 : 65535;
+            });
+            break;
+        }
+        case SampleLayout::rgba8: {
+            auto& out = std::get<StraightRgba8>(picture_).samples;
+            coverRow(out, pass, passRow, width_, 4);
+            forEachPixel(pass, passRow, width_, [&](std::uint32_t i, std::size_t p) {
+                const std::uint8_t* s = in + 4 * std::size_t{i};
+                std::uint8_t* o = &out[4 * p];
+                o[0] = s[0];
+                o[1] = s[1];
+                o[2] = s[2];
+                o[3] = s[3];
+            });
+            break;
+        }
+        case SampleLayout::rgba16: {
+            auto& out = std::get<StraightRgba16>(picture_).samples;
+            coverRow(out, pass, passRow, width_, 4);
+            forEachPixel(pass, passRow, width_, [&](std::uint32_t i, std::size_t p) {
+                const std::uint8_t* s = in + 8 * std::size_t{i};
+                std::uint16_t* o = &out[4 * p];
+                for (int c = 0; c < 4; ++c) o[c] = bigEndian16(s + 2 * c);
+            });
+            break;
+        }
+        case SampleLayout::indexed: {
+            auto& out = std::get<Palette8>(picture_).indices;
+            coverRow(out, pass, passRow, width_, 1);
+            if (depth_ == 8) {
+                forEachPixel(pass, passRow, width_, [&](std::uint32_t i, std::size_t p) { out[p] = in[i]; });
+            } else {
+                forEachPixel(pass, passRow, width_, [&](std::uint32_t i, std::size_t p) {
+                    out[p] = static_cast<std::uint8_t>(packedSample(in, i, depth_));
+                });
+            }
+            break;
+        }
+    }
+}
+
+}  // namespace photocap::imaging::png
