@@ -147,7 +147,7 @@ double grain(std::uint32_t x, std::uint32_t y) {
 
 Rgb sunset(double u, double v, int x, int y) {
     Rgb sky = v < 0.55 ? mix({70, 40, 120}, {250, 150, 60}, v / 0.55) : Rgb{250, 150, 60};
-    double sun = std::hypot(u - 0.62, v - 0.5);
+    double sun = std::hypot((u - 0.62) * 1.5, v - 0.5);  // the scenes are 3:2
     if (sun < 0.06) sky = mix({255, 240, 190}, sky, sun / 0.06 * 0.3);
     else if (sun < 0.25) sky = mix({255, 200, 120}, sky, (sun - 0.06) / 0.19);
     double hill1 = 0.58 + 0.05 * std::sin(u * 7.0) + 0.02 * std::sin(u * 23.0 + 1.0);

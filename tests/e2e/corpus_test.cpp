@@ -36,7 +36,9 @@ std::vector<fs::path> corpusPhotos() {
 void expectOneFailureLine(const std::string& err, const std::string& what) {
     EXPECT_TRUE(startsWithTimestamp(err)) << what << ": " << err;
     for (std::size_t i = 1; i < err.size(); ++i) {
-        if (err[i - 1] == '\n') EXPECT_FALSE(startsWithTimestamp(std::string_view(err).substr(i))) << what << ": " << err;
+        if (err[i - 1] == '\n') {
+            EXPECT_FALSE(startsWithTimestamp(std::string_view(err).substr(i))) << what << ": " << err;
+        }
     }
     EXPECT_TRUE(err.ends_with('\n')) << what;
 }
@@ -179,16 +181,14 @@ TEST(Corpus, EveryPhotoGivesAReportAndPngOrOneFailureLine) {
 }
 
 std::vector<std::uint8_t> mutate(std::vector<std::uint8_t> bytes, std::mt19937& random) {
-    std::uniform_int_distribution<int> kind(0, 3);
-    std::uniform_int_distribution<std::size_t> at(0, bytes.size() - 1);
-    std::uniform_int_distribution<int> value(0, 255);
     const int edits = 1 + static_cast<int>(random() % 8);
     for (int i = 0; i < edits && !bytes.empty(); ++i) {
-        switch (kind(random)) {
-            case 0: bytes[at(random)] = static_cast<std::uint8_t>(value(random)); break;
-            case 1: bytes[at(random)] ^= static_cast<std::uint8_t>(1u << (random() % 8)); break;
-            case 2: bytes[at(random)] = 0xFF; break;
-            case 3: bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at(random))); break;
+        const std::size_t at = random() % bytes.size();
+        switch (random() % 4) {
+            case 0: bytes[at] = static_cast<std::uint8_t>(random()); break;
+            case 1: bytes[at] ^= static_cast<std::uint8_t>(1u << (random() % 8)); break;
+            case 2: bytes[at] = 0xFF; break;
+            case 3: bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at)); break;
         }
     }
     return bytes;
