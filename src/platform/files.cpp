@@ -14,11 +14,20 @@ std::unexpected<Error> failWith(std::string_view operation, const std::string& p
     return fail(pathErrorText(operation, path, systemErrorText(code)));
 }
 
-void closeQuietly(int fd) {
-    if (fd >= 0) ::close(fd);  // a failure to release is of no consequence to the run
+}  // namespace
+
+OwnedDescriptor& OwnedDescriptor::operator=(OwnedDescriptor&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
 }
 
-}  // namespace
+// A failure to release is of no consequence to the run.
+OwnedDescriptor::~OwnedDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+}
 
 Result<InputFile> InputFile::open(std::string path) {
     int fd;
@@ -29,25 +38,9 @@ Result<InputFile> InputFile::open(std::string path) {
     return InputFile(fd, std::move(path));
 }
 
-InputFile::InputFile(InputFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
-    other.fd_ = -1;
-}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-    if (this != &other) {
-        closeQuietly(fd_);
-        fd_ = other.fd_;
-        path_ = std::move(other.path_);
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-InputFile::~InputFile() { closeQuietly(fd_); }
-
 Result<std::size_t> InputFile::read(std::span<std::uint8_t> buffer) {
     for (;;) {
-        ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+        ssize_t n = ::read(fd_.get(), buffer.data(), buffer.size());
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno != EINTR) return failWith("read", path_, errno);
     }
@@ -57,7 +50,7 @@ Result<std::vector<std::uint8_t>> InputFile::readToEnd() {
     std::vector<std::uint8_t> bytes;
     struct stat info {};
     std::size_t expected = 0;
-    if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    if (::fstat(fd_.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
         expected = static_cast<std::size_t>(info.st_size);
     }
     bytes.resize(expected + 1);  // one spare byte tells a file that grew from one read to its end
@@ -85,25 +78,9 @@ Result<OutputFile> OutputFile::create(std::string path) {
     return OutputFile(fd, std::move(path));
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
-    other.fd_ = -1;
-}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        closeQuietly(fd_);
-        fd_ = other.fd_;
-        path_ = std::move(other.path_);
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-OutputFile::~OutputFile() { closeQuietly(fd_); }
-
 Result<> OutputFile::write(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
-        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return failWith("write", path_, errno);

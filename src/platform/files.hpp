@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "byte_stream.hpp"
@@ -12,16 +13,29 @@
 
 namespace photocap::platform {
 
+// Owns one open file descriptor and closes it once; move-only.
+class OwnedDescriptor {
+public:
+    explicit OwnedDescriptor(int fd = -1) : fd_(fd) {}
+    OwnedDescriptor(OwnedDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    OwnedDescriptor& operator=(OwnedDescriptor&& other) noexcept;
+    OwnedDescriptor(const OwnedDescriptor&) = delete;
+    OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
+    ~OwnedDescriptor();
+
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
 class InputFile final : public ByteSource {
 public:
     // "open PATH: TEXT" on failure.
     static Result<InputFile> open(std::string path);
 
-    InputFile(InputFile&& other) noexcept;
-    InputFile& operator=(InputFile&& other) noexcept;
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-    ~InputFile() override;
+    InputFile(InputFile&&) noexcept = default;
+    InputFile& operator=(InputFile&&) noexcept = default;
 
     // "read PATH: TEXT" on failure; a folder opened as a file fails here.
     Result<std::size_t> read(std::span<std::uint8_t> buffer) override;
@@ -32,7 +46,7 @@ public:
 
 private:
     InputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-    int fd_ = -1;
+    OwnedDescriptor fd_;
     std::string path_;
 };
 
@@ -42,11 +56,8 @@ public:
     // "open PATH: TEXT" on failure, "open PATH: is a directory" for an existing folder.
     static Result<OutputFile> create(std::string path);
 
-    OutputFile(OutputFile&& other) noexcept;
-    OutputFile& operator=(OutputFile&& other) noexcept;
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    ~OutputFile() override;
+    OutputFile(OutputFile&&) noexcept = default;
+    OutputFile& operator=(OutputFile&&) noexcept = default;
 
     // "write PATH: TEXT" on failure.
     Result<> write(std::span<const std::uint8_t> bytes) override;
@@ -55,7 +66,7 @@ public:
 
 private:
     OutputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-    int fd_ = -1;
+    OwnedDescriptor fd_;
     std::string path_;
 };
 
