@@ -1,5 +1,6 @@
 #include "platform/files.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,17 +47,22 @@ Result<std::size_t> InputFile::read(std::span<std::uint8_t> buffer) {
     }
 }
 
-Result<std::vector<std::uint8_t>> InputFile::readToEnd() {
+Result<std::vector<std::uint8_t>> InputFile::readToEnd(std::size_t maxBytes) {
     std::vector<std::uint8_t> bytes;
     struct stat info {};
     std::size_t expected = 0;
     if (::fstat(fd_.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
         expected = static_cast<std::size_t>(info.st_size);
     }
+    const auto tooLarge = [&] {
+        return fail(pathErrorText("read", path_, "file larger than " + std::to_string(maxBytes) + " bytes"));
+    };
+    if (expected > maxBytes) return tooLarge();
     bytes.resize(expected + 1);  // one spare byte tells a file that grew from one read to its end
     std::size_t filled = 0;
     for (;;) {
-        if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+        if (filled > maxBytes) return tooLarge();
+        if (filled == bytes.size()) bytes.resize(std::min(bytes.size() * 2, maxBytes + 1));
         auto n = read(std::span(bytes).subspan(filled));
         if (!n) return std::unexpected(n.error());
         if (*n == 0) break;

@@ -39,8 +39,12 @@ public:
 
     // "read PATH: TEXT" on failure; a folder opened as a file fails here.
     Result<std::size_t> read(std::span<std::uint8_t> buffer) override;
-    // Reads from the current position to the end of the file.
-    Result<std::vector<std::uint8_t>> readToEnd();
+    // Reads from the current position to the end of the file; a file longer than maxBytes fails
+    // with "read PATH: file larger than N bytes" before more than that is held.
+    Result<std::vector<std::uint8_t>> readToEnd(std::size_t maxBytes = maxFileBytes);
+
+    // The largest photo or font file read whole: 1 GiB.
+    static constexpr std::size_t maxFileBytes = std::size_t{1} << 30;
 
     const std::string& path() const { return path_; }
 

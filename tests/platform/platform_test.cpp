@@ -128,3 +128,25 @@ TEST(LocalZone, GivesTheOffsetAndAbbreviationInForceAtThatWallClockTime) {
 
 }  // namespace
 }  // namespace photocap::platform
+
+namespace photocap::platform {
+namespace {
+
+TEST(Files, ReadToEndRefusesAFileLongerThanItsLimit) {
+    TempFolder dir;
+    const std::string path = (dir.path() / "big").string();
+    std::ofstream(path) << std::string(1000, 'x');
+    auto exact = InputFile::open(path)->readToEnd(1000);
+    ASSERT_TRUE(exact);
+    EXPECT_EQ(exact->size(), 1000u);
+    auto over = InputFile::open(path)->readToEnd(999);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().text, "read " + path + ": file larger than 999 bytes");
+    // A pipe has no size to check first: the limit holds while reading.
+    auto stream = InputFile::open("/dev/zero")->readToEnd(1 << 20);
+    ASSERT_FALSE(stream);
+    EXPECT_EQ(stream.error().text, "read /dev/zero: file larger than 1048576 bytes");
+}
+
+}  // namespace
+}  // namespace photocap::platform
