@@ -123,6 +123,7 @@ void processPhoto(const std::string& name, const imaging::Font& ttffont, imaging
 
 int run() {
     platform::ignoreBrokenPipes();
+    platform::keepStandardStreamsApart();
     const auto files = listInput();
     const imaging::Font ttffont = loadFont();
     imaging::PngWriter writer(platform::availableCores());

@@ -13,6 +13,10 @@ void writeError(std::string_view text);
 // Standard output closed on the far side must not kill the process: the write just fails.
 void ignoreBrokenPipes();
 
+// A standard stream the process was started without is opened on /dev/null, so that no file the
+// run opens can take its number and receive the report lines.
+void keepStandardStreamsApart();
+
 [[noreturn]] void exitProcess(int status);
 
 }  // namespace photocap::platform

@@ -222,6 +222,12 @@ TEST(BatchRun, ExportFailuresComeAfterTheReport) {
         EXPECT_EQ(result.out, demoReport("photo.jpg", "P1030977.JPG") + (c.exporting ? "Exporting...\n" : ""))
             << c.what;
         EXPECT_EQ(withoutTimestamp(result.err), c.failure) << c.what;
+        // Nothing is left behind but what the case put there, and no temporary file.
+        if (fs::exists(tree.output())) {
+            std::vector<std::string> left;
+            for (const auto& e : fs::directory_iterator(tree.output())) left.push_back(e.path().filename().string());
+            EXPECT_EQ(left, std::vector<std::string>{"photo.jpg"}) << c.what;
+        }
     }
 }
 
@@ -238,12 +244,39 @@ TEST(BatchRun, AnExistingOutputIsReplaced) {
 }
 
 TEST(BatchRun, AClosedStandardOutputDoesNotStopTheRun) {
+    for (StdoutMode mode : {StdoutMode::closedPipe, StdoutMode::closed}) {
+        PhotoTree tree;
+        copyDemo(tree, "P1030977.JPG", "a.jpg");
+        copyDemo(tree, "P1030977.JPG", "b.jpg");
+        const auto photo = readFile(tree.root() / "a.jpg");
+        const RunResult result = tree.run(mode);
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.status, 0) << result.err;
+        // No report line may land in a file the run opened in place of the missing stream.
+        for (const char* name : {"a.jpg", "b.jpg"}) {
+            EXPECT_TRUE(isPng(tree.readOutput(name)));
+            EXPECT_EQ(readFile(tree.root() / name), photo);
+        }
+    }
+}
+
+TEST(BatchRun, AReadOnlyOutputFileStopsTheRunBeforeExporting) {
     PhotoTree tree;
     copyDemo(tree, "P1030977.JPG", "photo.jpg");
-    const RunResult result = tree.run(StdoutMode::closedPipe);
-    EXPECT_EQ(result.signal, 0);
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_TRUE(isPng(tree.readOutput("photo.jpg")));
+    const fs::path target = tree.output() / "photo.jpg";
+    std::ofstream(target) << "old";
+    fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    // Permission bits do not hold root back; the immutable attribute does.
+    const bool root = ::geteuid() == 0;
+    const std::string lock = "chattr +i " + target.string() + " 2>/dev/null";
+    if (root && std::system(lock.c_str()) != 0) GTEST_SKIP() << "cannot make a file read-only for root here";
+    const RunResult result = tree.run();
+    if (root) std::system(("chattr -i " + target.string()).c_str());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, demoReport("photo.jpg", "P1030977.JPG"));
+    EXPECT_EQ(withoutTimestamp(result.err), std::string("open ../output/photo.jpg: ") +
+                                                (root ? "Operation not permitted\n" : "Permission denied\n"));
+    EXPECT_EQ(readFile(target), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
 }
 
 }  // namespace

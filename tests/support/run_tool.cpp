@@ -51,7 +51,7 @@ RunResult runProgram(const fs::path& program, const fs::path& workingFolder, Std
     if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    if (mode == StdoutMode::closedPipe) {
+    if (mode != StdoutMode::pipe) {
         ::close(outPipe[0]);
         outPipe[0] = -1;
     }
@@ -73,7 +73,11 @@ RunResult runProgram(const fs::path& program, const fs::path& workingFolder, Std
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    if (mode == StdoutMode::closed) {
+        posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    }
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
     posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
 

@@ -17,10 +17,11 @@ struct RunResult {
     int signal = 0;    // the signal that ended the process, if any
 };
 
-enum class StdoutMode { pipe, closedPipe };
+enum class StdoutMode { pipe, closedPipe, closed };
 
 // Runs `program` with no arguments in `workingFolder`, standard input from /dev/null.
-// With closedPipe, standard output is a pipe whose reading end is closed before the program starts.
+// With closedPipe, standard output is a pipe whose reading end is closed before the program starts;
+// with closed, the program starts without a standard output at all.
 RunResult runProgram(const std::filesystem::path& program, const std::filesystem::path& workingFolder,
                      StdoutMode mode = StdoutMode::pipe, const std::vector<std::string>& extraEnv = {});
 
