@@ -231,6 +231,23 @@ TEST(BatchRun, ExportFailuresComeAfterTheReport) {
     }
 }
 
+TEST(BatchRun, AJpegOfNoRowsLeavesAnEmptyOutputFile) {
+    PhotoTree tree;
+    auto bytes = readFile(demoPhotos() / "P1030977.JPG");
+    // The frame header: FF C0, length, precision, then the height, which becomes 0.
+    const std::vector<std::uint8_t> sof = {0xFF, 0xC0};
+    auto at = std::search(bytes.begin(), bytes.end(), sof.begin(), sof.end());
+    ASSERT_NE(at, bytes.end());
+    at[5] = 0;
+    at[6] = 0;
+    tree.write("photo.jpg", bytes);
+    const RunResult result = tree.run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, demoReport("photo.jpg", "P1030977.JPG") + "Exporting...\n");
+    EXPECT_EQ(withoutTimestamp(result.err), "png: invalid format: invalid image size: 2000x0\n");
+    EXPECT_TRUE(tree.readOutput("photo.jpg").empty());
+}
+
 TEST(BatchRun, AnExistingOutputIsReplaced) {
     PhotoTree tree;
     copyDemo(tree, "P1030977.JPG", "photo.jpg");

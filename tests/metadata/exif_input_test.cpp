@@ -28,6 +28,9 @@ struct FailureCase {
     std::string text;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class InputFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(InputFailure, GivesItsText) {

@@ -97,6 +97,9 @@ Bytes perValueReversed(const Bytes& bytes, std::size_t valueSize) {
     return out;
 }
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const StoredValue& c, std::ostream* os) { *os << c.name; }
+
 class TagValueNumbers : public ::testing::TestWithParam<StoredValue> {};
 
 TEST_P(TagValueNumbers, AreTakenAsTheFieldTypeSays) {

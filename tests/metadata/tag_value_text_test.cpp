@@ -57,6 +57,9 @@ struct TextCase {
     std::string_view text;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
 class TagValueText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(TagValueText, ShowsTheValueAsStored) { EXPECT_EQ(metadata::tagValueText(GetParam().value), GetParam().text); }

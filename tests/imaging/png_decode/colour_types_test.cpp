@@ -129,6 +129,9 @@ Fixture fixtureFor(const ModelCase& c) {
     return f;
 }
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ModelCase& c, std::ostream* os) { *os << "colour type " << int(c.colourType) << ", depth " << int(c.bitDepth) << (c.trns ? ", tRNS" : "") << (c.interlaced ? ", interlaced" : ""); }
+
 class EveryColourType : public ::testing::TestWithParam<ModelCase> {};
 
 TEST_P(EveryColourType, DecodesToItsModelAndTheExactCanvas) {
