@@ -21,6 +21,7 @@
 #include "platform/files.hpp"
 #include "platform/listing.hpp"
 #include "platform/local_zone.hpp"
+#include "platform/memory.hpp"
 
 namespace photocap {
 namespace {
@@ -124,6 +125,7 @@ void processPhoto(const std::string& name, const imaging::Font& ttffont, imaging
 int run() {
     platform::ignoreBrokenPipes();
     platform::keepStandardStreamsApart();
+    platform::keepLargeBlocksForReuse();
     const auto files = listInput();
     const imaging::Font ttffont = loadFont();
     imaging::PngWriter writer(platform::availableCores());
