@@ -66,6 +66,7 @@ constexpr std::array messages{
             "unknown color model: 4-component JPEG doesn't have Adobe APP14 metadata"},
     Message{JpegError::repeatedSequentialScan, Kind::unsupported,
             "sequential scan after all components were decoded"},
+    Message{JpegError::tooManyScans, Kind::unsupported, "more than 256 scans"},
 };
 
 constexpr bool inOrder() {
@@ -75,7 +76,7 @@ constexpr bool inOrder() {
     return true;
 }
 static_assert(inOrder(), "messages must be listed in the order of JpegError");
-static_assert(messages.size() == static_cast<std::size_t>(JpegError::repeatedSequentialScan) + 1);
+static_assert(messages.size() == static_cast<std::size_t>(JpegError::tooManyScans) + 1);
 
 }  // namespace
 

@@ -60,6 +60,7 @@ enum class JpegError : std::uint8_t {
     excessiveDcComponent,
     cmykWithoutAdobe,
     repeatedSequentialScan,
+    tooManyScans,
 };
 
 // The text shown in the failure line.

@@ -350,6 +350,7 @@ Status Walker::scanHeader(std::size_t n) {
             out_.wholeImageCoefficients = frame.progressive() || !firstScanCoveredAll_;
         }
     }
+    if (out_.scanCount == maxScans) return JpegError::tooManyScans;
     ++out_.scanCount;
     // Without blocks nothing is decoded: the entropy-coded bytes are then skipped like any bytes
     // between segments.

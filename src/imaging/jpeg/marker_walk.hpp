@@ -15,6 +15,11 @@
 
 namespace photocap::imaging::jpeg {
 
+// Every scan walks all blocks of its components, even one that codes them as a single run of
+// empty blocks in a few bytes, so the scan count, not the file size, bounds the decoding time.
+// Encoders write about ten scans for a progressive picture; 256 leave room for any of them.
+inline constexpr int maxScans = 256;
+
 struct FrameComponent {
     std::uint8_t id = 0;
     std::uint8_t h = 1, v = 1;  // sampling factors as the frame header states them

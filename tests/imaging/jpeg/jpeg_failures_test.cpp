@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/jpeg/marker_walk.hpp"
 #include "jpeg_test_helpers.hpp"
 
 namespace photocap::testing {
@@ -366,6 +367,18 @@ std::vector<Case> scanFailures() {
     };
 }
 
+// The progressive file with its last scan, header and data, repeated until it has `total` scans.
+Bytes withScans(int total) {
+    const Bytes& p = progressive();
+    int scans = 0;
+    for (const auto& part : jpegParts(p)) scans += part.marker == SOS;
+    const auto lastScan = p.begin() + static_cast<std::ptrdiff_t>(findSegment(p, SOS, scans - 1));
+    const std::size_t eoi = findSegment(p, EOI);
+    Bytes repeated;
+    for (int i = scans; i < total; ++i) repeated.insert(repeated.end(), lastScan, p.begin() + static_cast<std::ptrdiff_t>(eoi));
+    return splice(p, eoi, 0, repeated);
+}
+
 std::vector<Case> limits() {
     const Bytes& b = baseline();
     JpegFixture fullChroma = photo();
@@ -374,6 +387,7 @@ std::vector<Case> limits() {
     const Bytes bigProgressive = withSize(encodeJpeg(fullChroma), 0xC2, 16384, 16384);
     JpegFixture grey = photo(JpegColour::grey);
     return {
+        {"more_than_256_scans", withScans(imaging::jpeg::maxScans + 1), unsupported + "more than 256 scans"},
         {"canvas_limit", withSize(b, SOF0, 65535, 65535),
          "image: picture of 65535x65535 pixels is larger than the limit of 268435456 pixels"},
         {"side_above_65500", withSize(encodeJpeg(grey), SOF0, 65501, 8),
@@ -384,6 +398,10 @@ std::vector<Case> limits() {
         // What is certainly wrong with the file comes before what photocap cannot afford.
         {"broken_and_too_large", insertedBefore(bigProgressive, EOI, segment(0xDD, {1})), invalid + "DRI has wrong length"},
     };
+}
+
+TEST(JpegFailures, AsManyScansAsTheLimitStillDecode) {
+    EXPECT_TRUE(imaging::decodeJpeg(withScans(imaging::jpeg::maxScans)));
 }
 
 void expectTexts(const std::vector<Case>& cases) {
