@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <spng.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -31,58 +32,61 @@ struct Decoded {
     std::vector<std::uint8_t> rgba;  // straight
 };
 
-// The samples as stored, 8 bits straight: what a viewer shows of the written file.
-Decoded decodePlain(const Bytes& file) {
-    Decoded d;
+// libspng's decode of a file into RGBA of 8 or 16 bits per sample, and its bit depth.
+struct LibraryDecode {
+    std::uint32_t width = 0, height = 0;
+    unsigned bitDepth = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+LibraryDecode decodeWithLibspng(const Bytes& file, int format, int flags) {
+    LibraryDecode out;
     spng_ctx* ctx = spng_ctx_new(0);
     spng_set_png_buffer(ctx, file.data(), file.size());
     spng_ihdr ihdr{};
     std::size_t size = 0;
-    if (spng_get_ihdr(ctx, &ihdr) == 0 && spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0) {
-        d.rgba.resize(size);
-        if (spng_decode_image(ctx, d.rgba.data(), size, SPNG_FMT_RGBA8, 0) == 0) {
-            d.width = ihdr.width;
-            d.height = ihdr.height;
+    if (spng_get_ihdr(ctx, &ihdr) == 0 && spng_decoded_image_size(ctx, format, &size) == 0) {
+        out.bytes.resize(size);
+        if (spng_decode_image(ctx, out.bytes.data(), size, format, flags) == 0) {
+            out.width = ihdr.width;
+            out.height = ihdr.height;
+            out.bitDepth = ihdr.bit_depth;
         }
     }
     spng_ctx_free(ctx);
-    return d;
+    return out;
+}
+
+// The samples as stored, 8 bits straight: what a viewer shows of the written file.
+Decoded decodePlain(const Bytes& file) {
+    LibraryDecode decoded = decodeWithLibspng(file, SPNG_FMT_RGBA8, 0);
+    return {decoded.width, decoded.height, std::move(decoded.bytes)};
 }
 
 // The suite file as it comes out of the tool: decoded, held in the canvas and written again.
 Decoded throughTheCanvas(const Bytes& file) {
-    Decoded d;
-    spng_ctx* ctx = spng_ctx_new(0);
-    spng_set_png_buffer(ctx, file.data(), file.size());
-    spng_ihdr ihdr{};
-    std::size_t size = 0;
-    if (spng_get_ihdr(ctx, &ihdr) == 0 && spng_decoded_image_size(ctx, SPNG_FMT_RGBA16, &size) == 0) {
-        std::vector<std::uint16_t> wide(size / 2);
-        if (spng_decode_image(ctx, wide.data(), size, SPNG_FMT_RGBA16, SPNG_DECODE_TRNS) == 0) {
-            d.width = ihdr.width;
-            d.height = ihdr.height;
-            d.rgba.resize(wide.size());
-            // The canvas keeps 8 bits per sample: the high byte, colour premultiplied by the floor
-            // formulas; the writer then straightens it again.
-            for (std::size_t i = 0; i < wide.size(); i += 4) {
-                const std::uint32_t a16 = wide[i + 3];
-                const bool eightBit = ihdr.bit_depth <= 8;
-                std::uint8_t premultiplied[4];
-                for (int c = 0; c < 3; ++c) {
-                    premultiplied[c] = static_cast<std::uint8_t>(
-                        eightBit ? (wide[i + c] >> 8) * 257u * (a16 >> 8) / 255u / 256u : wide[i + c] * a16 / 65535u / 256u);
-                }
-                premultiplied[3] = static_cast<std::uint8_t>(a16 >> 8);
-                const std::uint32_t a = premultiplied[3];
-                for (int c = 0; c < 3; ++c) {
-                    d.rgba[i + c] = static_cast<std::uint8_t>(
-                        a == 255 ? premultiplied[c] : a == 0 ? 0 : premultiplied[c] * 65535u / a / 256u);
-                }
-                d.rgba[i + 3] = premultiplied[3];
-            }
+    const LibraryDecode decoded = decodeWithLibspng(file, SPNG_FMT_RGBA16, SPNG_DECODE_TRNS);
+    std::vector<std::uint16_t> wide(decoded.bytes.size() / 2);
+    std::memcpy(wide.data(), decoded.bytes.data(), decoded.bytes.size());
+    Decoded d{decoded.width, decoded.height, std::vector<std::uint8_t>(wide.size())};
+    const bool eightBit = decoded.bitDepth <= 8;
+    for (std::size_t i = 0; i < wide.size(); i += 4) {
+        // The canvas keeps 8 bits per sample: the high byte, colour premultiplied by the floor
+        // formulas; the writer then straightens it again.
+        const std::uint32_t a16 = wide[i + 3];
+        std::uint8_t premultiplied[4];
+        for (int c = 0; c < 3; ++c) {
+            premultiplied[c] = static_cast<std::uint8_t>(
+                eightBit ? (wide[i + c] >> 8) * 257u * (a16 >> 8) / 255u / 256u : wide[i + c] * a16 / 65535u / 256u);
         }
+        premultiplied[3] = static_cast<std::uint8_t>(a16 >> 8);
+        const std::uint32_t a = premultiplied[3];
+        for (int c = 0; c < 3; ++c) {
+            d.rgba[i + c] = static_cast<std::uint8_t>(
+                a == 255 ? premultiplied[c] : a == 0 ? 0 : premultiplied[c] * 65535u / a / 256u);
+        }
+        d.rgba[i + 3] = premultiplied[3];
     }
-    spng_ctx_free(ctx);
     return d;
 }
 

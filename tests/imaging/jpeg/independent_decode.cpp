@@ -16,7 +16,21 @@ namespace {
 
 using imaging::Canvas;
 
+struct Decoder;
+void onError(j_common_ptr cinfo);
+void onMessage(j_common_ptr cinfo, int level);
+
+// A decompressor whose errors, and the warnings of damaged data, jump back to `jump`.
 struct Decoder {
+    Decoder() {
+        cinfo.err = jpeg_std_error(&errors);
+        errors.error_exit = onError;
+        errors.emit_message = onMessage;
+        cinfo.client_data = this;
+    }
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr errors{};
     std::jmp_buf jump{};
@@ -203,10 +217,6 @@ bool readScanlines(Decoder& d, const Bytes& file, ExpectedModel model, Planes& o
 
 std::optional<Canvas> canvasFromPlanes(const Bytes& file, ExpectedModel model) {
     Decoder d;
-    d.cinfo.err = jpeg_std_error(&d.errors);
-    d.errors.error_exit = onError;
-    d.errors.emit_message = onMessage;
-    d.cinfo.client_data = &d;
     Planes planes;
     const bool ok = readPlanes(d, file, planes);
     jpeg_destroy_decompress(&d.cinfo);
@@ -216,10 +226,6 @@ std::optional<Canvas> canvasFromPlanes(const Bytes& file, ExpectedModel model) {
 
 std::optional<ExpectedModel> libraryColourGuess(const Bytes& file) {
     Decoder d;
-    d.cinfo.err = jpeg_std_error(&d.errors);
-    d.errors.error_exit = onError;
-    d.errors.emit_message = onMessage;
-    d.cinfo.client_data = &d;
     std::optional<ExpectedModel> model;
     if (setjmp(d.jump) == 0) {
         jpeg_create_decompress(&d.cinfo);
@@ -240,10 +246,6 @@ std::optional<ExpectedModel> libraryColourGuess(const Bytes& file) {
 
 std::optional<Canvas> canvasFromScanlines(const Bytes& file, ExpectedModel model) {
     Decoder d;
-    d.cinfo.err = jpeg_std_error(&d.errors);
-    d.errors.error_exit = onError;
-    d.errors.emit_message = onMessage;
-    d.cinfo.client_data = &d;
     Planes planes;
     const bool ok = readScanlines(d, file, model, planes);
     jpeg_destroy_decompress(&d.cinfo);
