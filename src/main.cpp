@@ -66,40 +66,41 @@ imaging::Font loadFont() {
     return checkError(imaging::parseFont(std::move(ttfData)));
 }
 
-struct PhotoFacts {
-    metadata::ShootingTime shootingTime;
-    metadata::TagValue cameraModel, cameraMake, imageFNumber, imageFocalLengthIn35mmFilm, imageISO;
+// The display texts of one photo, made once for the report and the captions alike.
+struct PhotoTexts {
+    std::string shootingTime, model, make, fNumber, focalLengthIn35mmFilm, iso;
 };
 
-PhotoFacts readMetadata(platform::InputFile& inputFile) {
+// Every lookup runs, and may stop the run, before any text is made or printed.
+PhotoTexts readMetadata(platform::InputFile& inputFile) {
     const auto record = checkError(metadata::decodeExif(inputFile));
-    PhotoFacts facts{checkError(metadata::shootingTime(record)), {}, {}, {}, {}, {}};
-    facts.cameraModel = *checkError(record.lookup("Model"));
-    facts.cameraMake = *checkError(record.lookup("Make"));
-    facts.imageFNumber = *checkError(record.lookup("FNumber"));
-    facts.imageFocalLengthIn35mmFilm = *checkError(record.lookup("FocalLengthIn35mmFilm"));
-    facts.imageISO = *checkError(record.lookup("ISOSpeedRatings"));
-    return facts;
+    const auto time = checkError(metadata::shootingTime(record));
+    const metadata::TagValue* cameraModel = checkError(record.lookup("Model"));
+    const metadata::TagValue* cameraMake = checkError(record.lookup("Make"));
+    const metadata::TagValue* imageFNumber = checkError(record.lookup("FNumber"));
+    const metadata::TagValue* imageFocalLengthIn35mmFilm = checkError(record.lookup("FocalLengthIn35mmFilm"));
+    const metadata::TagValue* imageISO = checkError(record.lookup("ISOSpeedRatings"));
+    return {metadata::shootingTimeText(time), metadata::tagValueText(*cameraModel),
+            metadata::tagValueText(*cameraMake), metadata::tagValueText(*imageFNumber),
+            metadata::tagValueText(*imageFocalLengthIn35mmFilm), metadata::tagValueText(*imageISO)};
 }
 
-void printReport(const std::string& name, const PhotoFacts& facts) {
+void printReport(const std::string& name, const PhotoTexts& texts) {
     platform::printLine("--------" + name + "--------");
-    platform::printLine(metadata::shootingTimeText(facts.shootingTime));
-    platform::printLine(metadata::tagValueText(facts.cameraModel));
-    platform::printLine(metadata::tagValueText(facts.cameraMake));
-    platform::printLine(metadata::tagValueText(facts.imageFNumber));
-    platform::printLine(metadata::tagValueText(facts.imageFocalLengthIn35mmFilm));
-    platform::printLine(metadata::tagValueText(facts.imageISO));
+    for (const std::string* line : {&texts.shootingTime, &texts.model, &texts.make, &texts.fNumber,
+                                    &texts.focalLengthIn35mmFilm, &texts.iso}) {
+        platform::printLine(*line);
+    }
 }
 
-imaging::CaptionTexts captionTextsOf(const std::string& name, const PhotoFacts& facts) {
+imaging::CaptionTexts captionTextsOf(const std::string& name, const PhotoTexts& texts) {
     return imaging::captionTexts({
-        .focalLengthIn35mmFilm = metadata::tagValueText(facts.imageFocalLengthIn35mmFilm),
-        .fNumber = metadata::tagValueText(facts.imageFNumber),
-        .iso = metadata::tagValueText(facts.imageISO),
-        .make = metadata::tagValueText(facts.cameraMake),
-        .model = metadata::tagValueText(facts.cameraModel),
-        .shootingTime = metadata::shootingTimeText(facts.shootingTime),
+        .focalLengthIn35mmFilm = texts.focalLengthIn35mmFilm,
+        .fNumber = texts.fNumber,
+        .iso = texts.iso,
+        .make = texts.make,
+        .model = texts.model,
+        .shootingTime = texts.shootingTime,
         .fileName = name,
     });
 }
@@ -107,14 +108,14 @@ imaging::CaptionTexts captionTextsOf(const std::string& name, const PhotoFacts& 
 void processPhoto(const std::string& name, const imaging::Font& ttffont, imaging::PngWriter& writer) {
     const std::string photoPath = inputDirectory + name;
     auto inputFile = checkError(platform::InputFile::open(photoPath));
-    const PhotoFacts facts = readMetadata(inputFile);
-    printReport(name, facts);
+    const PhotoTexts texts = readMetadata(inputFile);
+    printReport(name, texts);
 
     auto inputFile2 = checkError(platform::InputFile::open(photoPath));
     const auto fileBytes = checkError(inputFile2.readToEnd());
     imaging::Canvas imageDataRGBA = imaging::imageToRGBA(checkError(imaging::decodePicture(fileBytes)));
 
-    imaging::drawCaptions(imageDataRGBA, ttffont, captionTextsOf(name, facts));
+    imaging::drawCaptions(imageDataRGBA, ttffont, captionTextsOf(name, texts));
 
     auto outputFile = checkError(platform::OutputFile::create(outputDirectory + name));
     platform::printLine("Exporting...");

@@ -1,7 +1,7 @@
 #include "metadata/quoted_text.hpp"
 
 #include "metadata/printable_characters.hpp"
-#include "metadata/utf8.hpp"
+#include "utf8.hpp"
 
 namespace photocap::metadata {
 namespace {

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "metadata/float_text.hpp"
-#include "metadata/utf8.hpp"
+#include "utf8.hpp"
 
 namespace photocap::metadata {
 namespace {

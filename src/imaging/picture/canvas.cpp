@@ -4,12 +4,11 @@
 
 namespace photocap::imaging {
 
-Result<> checkPictureSize(std::uint64_t width, std::uint64_t height) {
+Result<> checkPictureSize(std::uint64_t width, std::uint64_t height, std::uint64_t limit) {
     // width and height are below 2^32 each, so the product cannot overflow 64 bits.
-    if (width * height > maxCanvasPixels) {
+    if (width * height > limit) {
         return fail("image: picture of " + std::to_string(width) + "x" + std::to_string(height) +
-                    " pixels is larger than the limit of " + std::to_string(maxCanvasPixels) +
-                    " pixels");
+                    " pixels is larger than the limit of " + std::to_string(limit) + " pixels");
     }
     return {};
 }

@@ -15,8 +15,9 @@ namespace photocap::imaging {
 // before a byte of it is allocated.
 inline constexpr std::uint64_t maxCanvasPixels = std::uint64_t{1} << 28;
 
-// "image: picture of WxH pixels is larger than the limit of N pixels", or nothing.
-Result<> checkPictureSize(std::uint64_t width, std::uint64_t height);
+// "image: picture of WxH pixels is larger than the limit of N pixels", or nothing. A picture model
+// of more bytes per pixel than the canvas has a lower limit of its own.
+Result<> checkPictureSize(std::uint64_t width, std::uint64_t height, std::uint64_t limit = maxCanvasPixels);
 
 class Canvas {
 public:

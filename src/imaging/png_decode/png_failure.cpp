@@ -84,11 +84,6 @@ std::unexpected<Error> unsupportedDepthAndType(unsigned depth, unsigned colourTy
                 std::to_string(colourType));
 }
 
-std::unexpected<Error> pictureTooLarge(std::uint64_t width, std::uint64_t height, std::uint64_t limit) {
-    return fail("image: picture of " + std::to_string(width) + "x" + std::to_string(height) +
-                " pixels is larger than the limit of " + std::to_string(limit) + " pixels");
-}
-
 std::unexpected<Error> notEnoughMemory(std::uint64_t width, std::uint64_t height) {
     return fail("image: not enough memory for a picture of " + std::to_string(width) + "x" + std::to_string(height) +
                 " pixels");

@@ -44,10 +44,6 @@ std::unexpected<Error> badChunkLength(std::uint32_t length);
 // "png: unsupported feature: bit depth D, color type T".
 std::unexpected<Error> unsupportedDepthAndType(unsigned depth, unsigned colourType);
 
-// "image: picture of WxH pixels is larger than the limit of N pixels", for a picture model whose
-// samples take more bytes per pixel than the canvas does.
-std::unexpected<Error> pictureTooLarge(std::uint64_t width, std::uint64_t height, std::uint64_t limit);
-
 // "image: not enough memory for a picture of WxH pixels", when an allocation within the limit fails.
 std::unexpected<Error> notEnoughMemory(std::uint64_t width, std::uint64_t height);
 

@@ -96,11 +96,7 @@ SampleLayout sampleLayoutOf(const ImageHeader& header, const ColourKey& key) {
 Result<> checkModelSize(const ImageHeader& header, SampleLayout layout) {
     if (auto ok = checkPictureSize(header.width, header.height); !ok) return ok;
     // The canvas limit is also the most a model may take: 4 bytes per pixel at its largest.
-    const std::uint64_t limit = maxCanvasPixels * 4 / bytesPerModelPixel(layout);
-    if (std::uint64_t{header.width} * header.height > limit) {
-        return pictureTooLarge(header.width, header.height, limit);
-    }
-    return {};
+    return checkPictureSize(header.width, header.height, maxCanvasPixels * 4 / bytesPerModelPixel(layout));
 }
 
 Result<Picture> allocatePicture(const ImageHeader& header, SampleLayout layout, const Palette& palette) {

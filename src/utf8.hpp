@@ -1,15 +1,21 @@
-#include "metadata/utf8.hpp"
+#pragma once
+// UTF-8 decoding, strict: overlong forms, surrogates and code points above U+10FFFF are invalid.
+// The report's text rules and the caption drawing both read UTF-8 by this one rule.
 
-#include <cstdint>
+#include <cstddef>
+#include <optional>
+#include <string_view>
 
-namespace photocap::metadata {
-namespace {
+namespace photocap {
 
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+struct DecodedCharacter {
+    char32_t codePoint;
+    std::size_t length;  // bytes taken from the text, 1 to 4
+};
 
-}  // namespace
-
-std::optional<DecodedCharacter> decodeUtf8(std::string_view text) {
+// The character that begins the text, or nothing when its first bytes are not valid UTF-8.
+// The text must not be empty.
+inline std::optional<DecodedCharacter> decodeUtf8(std::string_view text) {
     const auto lead = static_cast<unsigned char>(text[0]);
     if (lead < 0x80) return DecodedCharacter{lead, 1};
 
@@ -28,7 +34,7 @@ std::optional<DecodedCharacter> decodeUtf8(std::string_view text) {
     if (text.size() < length) return std::nullopt;
     for (std::size_t i = 1; i < length; ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (!isContinuation(byte)) return std::nullopt;
+        if ((byte & 0xC0) != 0x80) return std::nullopt;
         codePoint = (codePoint << 6) | (byte & 0x3F);
     }
     const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
@@ -36,7 +42,7 @@ std::optional<DecodedCharacter> decodeUtf8(std::string_view text) {
     return DecodedCharacter{codePoint, length};
 }
 
-bool isValidUtf8(std::string_view text) {
+inline bool isValidUtf8(std::string_view text) {
     while (!text.empty()) {
         const auto character = decodeUtf8(text);
         if (!character) return false;
@@ -45,4 +51,4 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
-}  // namespace photocap::metadata
+}  // namespace photocap
