@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "metadata/tag_value.hpp"
+#include "big_endian.hpp"
 
 namespace photocap::metadata {
 
 inline std::uint16_t readUnsigned16(const std::uint8_t* p, ByteOrder order) {
-    return order == ByteOrder::littleEndian ? static_cast<std::uint16_t>(p[0] | p[1] << 8)
-                                            : static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+    return order == ByteOrder::littleEndian ? static_cast<std::uint16_t>(p[0] | p[1] << 8) : bigEndian16(p);
 }
 
 inline std::uint32_t readUnsigned32(const std::uint8_t* p, ByteOrder order) {
@@ -20,8 +20,7 @@ inline std::uint32_t readUnsigned32(const std::uint8_t* p, ByteOrder order) {
         return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
                std::uint32_t{p[3]} << 24;
     }
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
-           std::uint32_t{p[3]};
+    return bigEndian32(p);
 }
 
 inline std::uint64_t readUnsigned64(const std::uint8_t* p, ByteOrder order) {

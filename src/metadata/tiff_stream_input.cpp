@@ -8,6 +8,7 @@
 #include "metadata/buffered_input.hpp"
 #include "metadata/exif_failure_texts.hpp"
 #include "metadata/quoted_text.hpp"
+#include "big_endian.hpp"
 
 namespace photocap::metadata {
 namespace {
@@ -73,7 +74,7 @@ Result<std::vector<std::uint8_t>> findSegmentPayload(BufferedInput& input) {
             if (!*next) return endOfInput();
             byte = **next;
         }
-        const std::size_t length = std::size_t{lengthBytes[0]} << 8 | lengthBytes[1];
+        const std::size_t length = bigEndian16(lengthBytes.data());
         if (length == 2) continue;  // an empty segment: keep searching
         if (length < 2) return std::vector<std::uint8_t>{};
 

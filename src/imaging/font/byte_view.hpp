@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "big_endian.hpp"
+
 namespace photocap::imaging {
 
 class ByteView {
@@ -26,13 +28,12 @@ public:
     }
     std::uint16_t u16(std::uint64_t offset) const {
         if (!contains(offset, 2)) return 0;
-        return static_cast<std::uint16_t>(bytes_[offset] << 8 | bytes_[offset + 1]);
+        return bigEndian16(&bytes_[offset]);
     }
     std::int16_t i16(std::uint64_t offset) const { return static_cast<std::int16_t>(u16(offset)); }
     std::uint32_t u32(std::uint64_t offset) const {
         if (!contains(offset, 4)) return 0;
-        return std::uint32_t{bytes_[offset]} << 24 | std::uint32_t{bytes_[offset + 1]} << 16 |
-               std::uint32_t{bytes_[offset + 2]} << 8 | std::uint32_t{bytes_[offset + 3]};
+        return bigEndian32(&bytes_[offset]);
     }
 
     // The bytes [offset, offset + count) clipped to the window.

@@ -4,21 +4,19 @@
 #include <string>
 
 #include "imaging/font/font_errors.hpp"
+#include "big_endian.hpp"
 
 namespace photocap::imaging {
 namespace {
 
 constexpr std::uint32_t trueTypeVersion = 0x00010000;
-constexpr std::uint32_t collectionTag = 0x74746366;  // "ttcf"
+constexpr std::uint32_t collectionTag = fourCharacterCode("ttcf");
 constexpr std::uint32_t collectionVersion1 = 0x00010000;
 constexpr std::uint32_t collectionVersion2 = 0x00020000;
 constexpr std::uint64_t offsetTableSize = 12;
 constexpr std::uint64_t tableRecordSize = 16;
 
-constexpr std::uint32_t tag(const char (&name)[5]) {
-    return std::uint32_t(std::uint8_t(name[0])) << 24 | std::uint32_t(std::uint8_t(name[1])) << 16 |
-           std::uint32_t(std::uint8_t(name[2])) << 8 | std::uint32_t(std::uint8_t(name[3]));
-}
+constexpr std::uint32_t tag(const char (&name)[5]) { return fourCharacterCode(name); }
 
 std::optional<TableTag> recognisedTag(std::uint32_t value) {
     switch (value) {

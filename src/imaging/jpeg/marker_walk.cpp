@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "big_endian.hpp"
+
 namespace photocap::imaging::jpeg {
 namespace {
 
@@ -128,7 +130,7 @@ Status Walker::walk() {
         if (code >= marker::rst0 && code <= marker::rst7) continue;  // outside a scan: ignored
 
         if (!has(2)) return JpegError::unexpectedEof;
-        const int length = file_[pos_] << 8 | file_[pos_ + 1];
+        const int length = bigEndian16(&file_[pos_]);
         pos_ += 2;
         if (length < 2) return JpegError::shortSegmentLength;
         if (Status failed = segment(code, static_cast<std::size_t>(length - 2))) return failed;
@@ -197,8 +199,8 @@ Status Walker::frameHeader(std::size_t n) {
     const std::uint8_t* d = take(n);
     if (d[0] != 8) return JpegError::precision;
     Frame& frame = out_.frame;
-    frame.height = static_cast<std::uint16_t>(d[1] << 8 | d[2]);
-    frame.width = static_cast<std::uint16_t>(d[3] << 8 | d[4]);
+    frame.height = bigEndian16(&d[1]);
+    frame.width = bigEndian16(&d[3]);
     if (d[5] != count) return JpegError::sofWrongLength;
     frame.componentCount = count;
     for (int i = 0; i < count; ++i) {

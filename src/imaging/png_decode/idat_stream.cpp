@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "imaging/png_decode/deflate_fault_offset.hpp"
+#include "big_endian.hpp"
 
 namespace photocap::imaging::png {
 namespace {
@@ -65,7 +66,7 @@ bool IdatStream::takeBytes(std::uint8_t* out, std::size_t count) {
 bool IdatStream::startStream() {
     std::uint8_t header[2];
     if (!takeBytes(header, 2)) return false;
-    const unsigned check = unsigned{header[0]} << 8 | header[1];
+    const unsigned check = bigEndian16(header);
     if ((header[0] & 0x0F) != deflateMethod || (header[0] >> 4) > largestWindowCode || check % 31 != 0) {
         stopWith(StreamStop::invalidHeader);
         return false;
@@ -73,7 +74,7 @@ bool IdatStream::startStream() {
     if (header[1] & presetDictionaryFlag) {
         std::uint8_t id[4];
         if (!takeBytes(id, 4)) return false;
-        if (readBigEndian32(id) != emptyDictionaryId) {
+        if (bigEndian32(id) != emptyDictionaryId) {
             stopWith(StreamStop::invalidDictionary);
             return false;
         }
@@ -89,7 +90,7 @@ bool IdatStream::startStream() {
 void IdatStream::checkAdler() {
     std::uint8_t stored[4];
     if (!takeBytes(stored, 4)) return;
-    stopWith(readBigEndian32(stored) == adler_ ? StreamStop::complete : StreamStop::streamChecksum);
+    stopWith(bigEndian32(stored) == adler_ ? StreamStop::complete : StreamStop::streamChecksum);
 }
 
 void IdatStream::keepInput(const std::uint8_t* begin, std::size_t size) {

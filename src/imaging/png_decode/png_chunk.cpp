@@ -9,7 +9,7 @@ namespace photocap::imaging::png {
 std::optional<Chunk> readChunk(std::span<const std::uint8_t> file, std::size_t offset) {
     if (offset > file.size() || file.size() - offset < 8) return std::nullopt;
     const std::uint8_t* p = file.data() + offset;
-    return Chunk{offset, readBigEndian32(p), readBigEndian32(p + 4)};
+    return Chunk{offset, bigEndian32(p), bigEndian32(p + 4)};
 }
 
 std::span<const std::uint8_t> availableData(std::span<const std::uint8_t> file, const Chunk& chunk) {
@@ -24,7 +24,7 @@ CrcCheck checkCrc(std::span<const std::uint8_t> file, const Chunk& chunk) {
     // The CRC covers the type and the data, not the length.
     const std::uint8_t* typeAndData = file.data() + chunk.start + 4;
     const uLong computed = crc32_z(0L, typeAndData, std::size_t{chunk.length} + 4);
-    const std::uint32_t stored = readBigEndian32(file.data() + chunk.crcStart());
+    const std::uint32_t stored = bigEndian32(file.data() + chunk.crcStart());
     return computed == stored ? CrcCheck::matches : CrcCheck::differs;
 }
 

@@ -9,14 +9,11 @@
 #include <string_view>
 
 #include "error.hpp"
+#include "big_endian.hpp"
 
 namespace photocap::imaging::png {
 
-constexpr std::uint32_t chunkType(std::string_view name) {
-    return std::uint32_t{static_cast<std::uint8_t>(name[0])} << 24 |
-           std::uint32_t{static_cast<std::uint8_t>(name[1])} << 16 |
-           std::uint32_t{static_cast<std::uint8_t>(name[2])} << 8 | std::uint32_t{static_cast<std::uint8_t>(name[3])};
-}
+constexpr std::uint32_t chunkType(std::string_view name) { return fourCharacterCode(name); }
 
 inline constexpr std::uint32_t typeIHDR = chunkType("IHDR");
 inline constexpr std::uint32_t typePLTE = chunkType("PLTE");
@@ -26,10 +23,6 @@ inline constexpr std::uint32_t typeIEND = chunkType("IEND");
 
 // The longest chunk the format allows; a longer skipped chunk is a fault of its own.
 inline constexpr std::uint32_t maxChunkLength = 0x7FFFFFFF;
-
-inline std::uint32_t readBigEndian32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]};
-}
 
 struct Chunk {
     std::size_t start = 0;  // offset of the length field

@@ -1,6 +1,7 @@
 #include "imaging/png_decode/png_header.hpp"
 
 #include "imaging/png_decode/png_failure.hpp"
+#include "big_endian.hpp"
 
 namespace photocap::imaging::png {
 namespace {
@@ -41,8 +42,8 @@ Result<ImageHeader> parseImageHeader(std::span<const std::uint8_t> file, const C
     if (p[12] > 1) return pngFailure(PngFault::invalidInterlaceMethod);
 
     // Read as signed 32-bit values, so anything from 2^31 on is as non-positive as 0.
-    const auto width = static_cast<std::int32_t>(readBigEndian32(p));
-    const auto height = static_cast<std::int32_t>(readBigEndian32(p + 4));
+    const auto width = static_cast<std::int32_t>(bigEndian32(p));
+    const auto height = static_cast<std::int32_t>(bigEndian32(p + 4));
     if (width <= 0 || height <= 0) return pngFailure(PngFault::nonPositiveDimension);
     // Up to 8 bytes per pixel must stay countable in 63 bits.
     if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) >= std::uint64_t{1} << 60) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "imaging/png_decode/png_failure.hpp"
+#include "big_endian.hpp"
 
 namespace photocap::imaging::png {
 namespace {
@@ -33,7 +34,6 @@ unsigned bytesPerModelPixel(SampleLayout layout) {
     }
 }
 
-std::uint16_t bigEndian16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
 
 std::unexpected<Error> outOfMemory(const ImageHeader& header) { return notEnoughMemory(header.width, header.height); }
 

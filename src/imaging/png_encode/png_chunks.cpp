@@ -6,15 +6,10 @@
 
 #include <zlib.h>
 
+#include "big_endian.hpp"
+
 namespace photocap::imaging {
 namespace {
-
-void putBigEndian32(std::uint8_t* out, std::uint32_t value) {
-    out[0] = static_cast<std::uint8_t>(value >> 24);
-    out[1] = static_cast<std::uint8_t>(value >> 16);
-    out[2] = static_cast<std::uint8_t>(value >> 8);
-    out[3] = static_cast<std::uint8_t>(value);
-}
 
 // Fills in the length before and the CRC after `length` data bytes that follow the type at
 // chunk + 4; returns the size of the whole chunk.

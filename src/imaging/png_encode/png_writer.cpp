@@ -9,6 +9,7 @@
 #include "imaging/png_encode/png_chunks.hpp"
 #include "imaging/png_encode/raw_rows.hpp"
 #include "imaging/png_encode/worker_pool.hpp"
+#include "big_endian.hpp"
 
 namespace photocap::imaging {
 namespace {
@@ -59,9 +60,8 @@ Result<> PngWriter::write(const Canvas& canvas, ByteSink& out) {
         return idat.append(bytes);
     });
     if (!adler) return std::unexpected(std::move(adler.error()));
-    const std::array<std::uint8_t, 4> trailer = {
-        static_cast<std::uint8_t>(*adler >> 24), static_cast<std::uint8_t>(*adler >> 16),
-        static_cast<std::uint8_t>(*adler >> 8), static_cast<std::uint8_t>(*adler)};
+    std::array<std::uint8_t, 4> trailer;
+    putBigEndian32(trailer.data(), *adler);
     if (auto ok = idat.append(trailer); !ok) return ok;
     if (auto ok = idat.finish(); !ok) return ok;
     return writeChunk(out, "IEND", {});
