@@ -130,6 +130,14 @@ void photocapDecode(benchmark::State& state) {
     report(state, index);
 }
 
+// A library decompressor on the photo, its header read; the benchmark sets the options.
+void readHeader(jpeg_decompress_struct& c, jpeg_error_mgr& errors, const std::vector<std::uint8_t>& file) {
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&c);
+    jpeg_mem_src(&c, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&c, TRUE);
+}
+
 // libjpeg-turbo with the same settings, raw rows only: the decode without any conversion.
 void libraryRawOnly(benchmark::State& state) {
     const int index = static_cast<int>(state.range(0));
@@ -137,10 +145,7 @@ void libraryRawOnly(benchmark::State& state) {
     for (auto _ : state) {
         jpeg_decompress_struct c{};
         jpeg_error_mgr errors{};
-        c.err = jpeg_std_error(&errors);
-        jpeg_create_decompress(&c);
-        jpeg_mem_src(&c, file.data(), static_cast<unsigned long>(file.size()));
-        jpeg_read_header(&c, TRUE);
+        readHeader(c, errors, file);
         c.raw_data_out = TRUE;
         c.dct_method = JDCT_ISLOW;
         c.do_block_smoothing = FALSE;
@@ -169,10 +174,7 @@ void libraryToRgbx(benchmark::State& state) {
     for (auto _ : state) {
         jpeg_decompress_struct c{};
         jpeg_error_mgr errors{};
-        c.err = jpeg_std_error(&errors);
-        jpeg_create_decompress(&c);
-        jpeg_mem_src(&c, file.data(), static_cast<unsigned long>(file.size()));
-        jpeg_read_header(&c, TRUE);
+        readHeader(c, errors, file);
         c.out_color_space = JCS_EXT_RGBA;
         c.dct_method = JDCT_ISLOW;
         c.do_fancy_upsampling = FALSE;

@@ -105,6 +105,12 @@ imaging::CaptionTexts captionTextsOf(const std::string& name, const PhotoTexts& 
     });
 }
 
+// The file's bytes are dropped once the canvas is made, before captions and export.
+imaging::Canvas decodePhoto(platform::InputFile& inputFile2) {
+    const auto fileBytes = checkError(inputFile2.readToEnd());
+    return imaging::imageToRGBA(checkError(imaging::decodePicture(fileBytes)));
+}
+
 void processPhoto(const std::string& name, const imaging::Font& ttffont, imaging::PngWriter& writer) {
     const std::string photoPath = inputDirectory + name;
     auto inputFile = checkError(platform::InputFile::open(photoPath));
@@ -112,8 +118,7 @@ void processPhoto(const std::string& name, const imaging::Font& ttffont, imaging
     printReport(name, texts);
 
     auto inputFile2 = checkError(platform::InputFile::open(photoPath));
-    const auto fileBytes = checkError(inputFile2.readToEnd());
-    imaging::Canvas imageDataRGBA = imaging::imageToRGBA(checkError(imaging::decodePicture(fileBytes)));
+    imaging::Canvas imageDataRGBA = decodePhoto(inputFile2);
 
     imaging::drawCaptions(imageDataRGBA, ttffont, captionTextsOf(name, texts));
 
