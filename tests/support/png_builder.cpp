@@ -19,33 +19,6 @@ void putBigEndian32(Bytes& out, std::uint32_t v) {
 
 void append(Bytes& out, std::span<const std::uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
 
-std::uint8_t paeth(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
-    return static_cast<std::uint8_t>(pb <= pc ? b : c);
-}
-
-// The encoder's side of the filters, written out plainly.
-Bytes filterRow(std::uint8_t type, const Bytes& row, const Bytes& above, std::size_t distance) {
-    Bytes out(row.size());
-    for (std::size_t i = 0; i < row.size(); ++i) {
-        const int left = i >= distance ? row[i - distance] : 0;
-        const int up = above[i];
-        const int upperLeft = i >= distance ? above[i - distance] : 0;
-        int predictor = 0;
-        switch (type) {
-            case 1: predictor = left; break;
-            case 2: predictor = up; break;
-            case 3: predictor = (left + up) / 2; break;
-            case 4: predictor = paeth(left, up, upperLeft); break;
-            default: break;
-        }
-        out[i] = static_cast<std::uint8_t>(row[i] - predictor);
-    }
-    return out;
-}
-
 // One row of samples packed as the file stores them: big-endian at 16 bits, most significant
 // bits first below 8.
 Bytes packRow(const SampleImage& image, const std::vector<std::uint32_t>& xs, std::uint32_t y) {
@@ -70,7 +43,33 @@ Bytes packRow(const SampleImage& image, const std::vector<std::uint32_t>& xs, st
     return row;
 }
 
+std::uint8_t paeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
+    return static_cast<std::uint8_t>(pb <= pc ? b : c);
+}
+
 }  // namespace
+
+Bytes filterRow(std::uint8_t type, const Bytes& row, const Bytes& above, std::size_t distance) {
+    Bytes out(row.size());
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const int left = i >= distance ? row[i - distance] : 0;
+        const int up = above[i];
+        const int upperLeft = i >= distance ? above[i - distance] : 0;
+        int predictor = 0;
+        switch (type) {
+            case 1: predictor = left; break;
+            case 2: predictor = up; break;
+            case 3: predictor = (left + up) / 2; break;
+            case 4: predictor = paeth(left, up, upperLeft); break;
+            default: break;
+        }
+        out[i] = static_cast<std::uint8_t>(row[i] - predictor);
+    }
+    return out;
+}
 
 unsigned SampleImage::channels() const {
     switch (colourType) {

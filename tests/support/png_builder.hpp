@@ -28,6 +28,10 @@ struct Ihdr {
 };
 Bytes ihdrData(const Ihdr& ihdr);
 
+// One row filtered by PNG filter `type` (0 to 4) against the row above, written out plainly;
+// `distance` is the bytes per pixel, at least 1.
+Bytes filterRow(std::uint8_t type, const Bytes& row, const Bytes& above, std::size_t distance);
+
 // A zlib stream of `raw`.
 Bytes zlibCompress(std::span<const std::uint8_t> raw, int level = 6);
 

@@ -15,6 +15,7 @@
 #include "byte_stream.hpp"
 #include "error.hpp"
 #include "imaging/picture/canvas.hpp"
+#include "support/png_builder.hpp"
 
 namespace photocap::imaging::pngtest {
 
@@ -200,31 +201,8 @@ struct ReferenceEncoding {
     Bytes png;
 };
 
-inline std::uint8_t referencePaeth(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
-    if (pb <= pc) return static_cast<std::uint8_t>(b);
-    return static_cast<std::uint8_t>(c);
-}
-
 inline Bytes referenceFilter(int type, const Bytes& cur, const Bytes& prev, std::size_t bpp) {
-    Bytes out(cur.size());
-    for (std::size_t i = 0; i < cur.size(); ++i) {
-        const int a = i >= bpp ? cur[i - bpp] : 0;
-        const int b = prev[i];
-        const int c = i >= bpp ? prev[i - bpp] : 0;
-        int predictor = 0;
-        switch (type) {
-            case 1: predictor = a; break;
-            case 2: predictor = b; break;
-            case 3: predictor = (a + b) / 2; break;
-            case 4: predictor = referencePaeth(a, b, c); break;
-            default: break;
-        }
-        out[i] = static_cast<std::uint8_t>(cur[i] - predictor);
-    }
-    return out;
+    return testing::filterRow(static_cast<std::uint8_t>(type), cur, prev, bpp);
 }
 
 inline std::uint64_t referenceCost(const Bytes& filtered) {
