@@ -5,7 +5,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build demo test test-sanitize fuzz fuzz-smoke bench compare clean
+.PHONY: setup build demo test test-sanitize fuzz fuzz-smoke bench compare clean install
 
 setup:
 	bash scripts/setup
@@ -47,6 +47,14 @@ bench: build
 
 compare: build
 	bash bench/compare
+
+# Installs into PREFIX (and DESTDIR, for staging). The build is configured only when it is missing,
+# so `sudo make install` after `make build` compiles nothing as root.
+PREFIX ?= /usr/local
+install:
+	@[ -f $(BUILD_DIR)/build.ninja ] || $(MAKE) build
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target photocap
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 clean:
 	rm -rf $(BUILD_DIR) build-sanitize build-fuzz demo
