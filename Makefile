@@ -5,7 +5,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build demo test test-sanitize fuzz fuzz-smoke bench compare clean install
+.PHONY: setup build demo test test-sanitize fuzz fuzz-smoke bench compare clean install deb
 
 setup:
 	bash scripts/setup
@@ -55,6 +55,12 @@ install:
 	@[ -f $(BUILD_DIR)/build.ninja ] || $(MAKE) build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target photocap
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# The Debian package, build/photocap_VERSION_amd64.deb, checked by lintian: an error fails the target.
+deb: build
+	rm -f $(BUILD_DIR)/photocap_*.deb
+	cd $(BUILD_DIR) && cpack -G DEB
+	lintian --fail-on error $(BUILD_DIR)/photocap_*.deb
 
 clean:
 	rm -rf $(BUILD_DIR) build-sanitize build-fuzz demo
