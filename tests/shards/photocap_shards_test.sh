@@ -75,6 +75,13 @@ reruns=$(tail -n +5 "$tmp/state/joblog" | cut -f1)
 [ "$reruns" = 3 ] || fail "the resumed run ran shards '$reruns', not shard 3 alone: $(cat "$tmp/state/joblog")"
 expect_gathered "${good[@]}"
 
+# --split-only makes the same shards and runs none of them.
+shards --split-only "$tmp/photos" "$tmp/split" "$tmp/out3" >/dev/null
+if [ "$(find "$tmp/split/shards" -type l | wc -l)" -ne ${#good[@]} ] || [ -e "$tmp/split/joblog" ] ||
+   [ -e "$tmp/out3" ]; then
+  fail "--split-only: $(find "$tmp/split" "$tmp/out3" 2>&1)"
+fi
+
 # Refusals, each before anything runs.
 touch "$tmp/work-photos" && mkdir "$tmp/named" && touch "$tmp/named/work"
 while IFS='|' read -r what args message; do
