@@ -20,6 +20,8 @@ if(failed)
 endif()
 
 gzipForDebian("${root}/share/man/man1/photocap.1")
+# Debian compresses documents over 4 kB in the documentation folder.
+gzipForDebian("${doc}/README.md")
 
 # The copyright file with the font licence's full text, which is not among the common licences of
 # a Debian system: each line indented by one space, an empty line written as " .".

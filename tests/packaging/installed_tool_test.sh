@@ -61,7 +61,7 @@ check_like_build installed
 debs=("$tmp"/deb/photocap_*_amd64.deb)
 [ -f "${debs[0]}" ] || fail "cpack made no photocap_*_amd64.deb: $(ls "$tmp/deb")"
 dpkg-deb -x "${debs[0]}" "$tmp/unpacked"
-for file in usr/share/man/man1/photocap.1.gz usr/share/doc/photocap/copyright \
+for file in usr/share/man/man1/photocap.1.gz usr/share/doc/photocap/copyright usr/share/doc/photocap/README.md.gz \
             usr/share/doc/photocap/changelog.gz usr/share/photocap/OFL.txt; do
   [ -f "$tmp/unpacked/$file" ] || fail "the package lacks $file"
 done
