@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -64,5 +66,18 @@ struct Palette8 {
 // A premultiplied RGBA 8 picture is the canvas itself.
 using Picture = std::variant<Grey8, Grey16, YCbCr8, Cmyk8, Canvas, PremultipliedRgba16,
                              StraightRgba8, StraightRgba16, Palette8>;
+
+// Width and height of whichever model the picture holds.
+inline std::pair<std::uint32_t, std::uint32_t> dimensionsOf(const Picture& picture) {
+    return std::visit(
+        [](const auto& model) -> std::pair<std::uint32_t, std::uint32_t> {
+            if constexpr (std::is_same_v<std::decay_t<decltype(model)>, Canvas>) {
+                return {model.width(), model.height()};
+            } else {
+                return {model.width, model.height};
+            }
+        },
+        picture);
+}
 
 }  // namespace photocap::imaging

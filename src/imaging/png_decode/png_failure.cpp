@@ -84,11 +84,6 @@ std::unexpected<Error> unsupportedDepthAndType(unsigned depth, unsigned colourTy
                 std::to_string(colourType));
 }
 
-std::unexpected<Error> notEnoughMemory(std::uint64_t width, std::uint64_t height) {
-    return fail("image: not enough memory for a picture of " + std::to_string(width) + "x" + std::to_string(height) +
-                " pixels");
-}
-
 std::unexpected<Error> streamFailure(StreamStatus status, StreamPhase phase) {
     switch (status.stop) {
         case StreamStop::running:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "imaging/png_decode/png_failure.hpp"
+#include "imaging/picture/picture_errors.hpp"
 #include "big_endian.hpp"
 
 namespace photocap::imaging::png {
@@ -35,18 +36,23 @@ unsigned bytesPerModelPixel(SampleLayout layout) {
 }
 
 
-std::unexpected<Error> outOfMemory(const ImageHeader& header) { return notEnoughMemory(header.width, header.height); }
+// Room for every sample of the picture, reserved but untouched (see coverRow).
+template <class Sample>
+Result<> reserveSamples(std::vector<Sample>& samples, const ImageHeader& header, std::size_t samplesPerPixel) {
+    try {
+        samples.reserve(std::size_t{header.width} * header.height * samplesPerPixel);
+    } catch (const std::bad_alloc&) {
+        return notEnoughMemory(header.width, header.height);
+    }
+    return {};
+}
 
 template <class Model>
 Result<Picture> allocateModel(const ImageHeader& header, std::size_t samplesPerPixel) {
     Model model;
     model.width = header.width;
     model.height = header.height;
-    try {
-        model.samples.reserve(std::size_t{header.width} * header.height * samplesPerPixel);
-    } catch (const std::bad_alloc&) {
-        return outOfMemory(header);
-    }
+    if (auto ok = reserveSamples(model.samples, header, samplesPerPixel); !ok) return std::unexpected(ok.error());
     return Picture{std::move(model)};
 }
 
@@ -112,24 +118,21 @@ Result<Picture> allocatePicture(const ImageHeader& header, SampleLayout layout, 
         case SampleLayout::rgb16KeyToRgba16:
         case SampleLayout::rgba16: return allocateModel<StraightRgba16>(header, 4);
         case SampleLayout::rgb16ToPremultiplied16: return allocateModel<PremultipliedRgba16>(header, 4);
-        case SampleLayout::rgb8ToCanvas: try { return Picture{Canvas::allocateChecked(header.width, header.height)};
-            } catch (const std::bad_alloc&) {
-                return outOfMemory(header);
-            }
+        case SampleLayout::rgb8ToCanvas: {
+            auto canvas = Canvas::allocate(header.width, header.height);
+            if (!canvas) return std::unexpected(canvas.error());
+            return Picture{std::move(*canvas)};
+        }
         case SampleLayout::indexed: {
             Palette8 model;
             model.width = header.width;
             model.height = header.height;
             model.colours = palette.colours;
-            try {
-                model.indices.reserve(std::size_t{header.width} * header.height);
-            } catch (const std::bad_alloc&) {
-                return outOfMemory(header);
-            }
+            if (auto ok = reserveSamples(model.indices, header, 1); !ok) return std::unexpected(ok.error());
             return Picture{std::move(model)};
         }
     }
-    return outOfMemory(header);
+    return notEnoughMemory(header.width, header.height);
 }
 
 RowWriter::RowWriter(const ImageHeader& header, const ColourKey& key, SampleLayout layout, Picture& picture)
