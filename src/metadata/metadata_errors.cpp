@@ -69,16 +69,7 @@ static_assert(tableFollowsEnumOrder());
 }  // namespace
 
 std::string exifErrorText(ExifError error, std::initializer_list<std::string_view> details) {
-    const std::string_view format = errorTexts[static_cast<std::size_t>(error)].text;
-    std::string text;
-    const auto* detail = details.begin();
-    std::size_t from = 0;
-    for (std::size_t slot = format.find("{}"); slot != std::string_view::npos; slot = format.find("{}", from)) {
-        text.append(format.substr(from, slot - from));
-        if (detail != details.end()) text.append(*detail++);
-        from = slot + 2;
-    }
-    return text.append(format.substr(from));
+    return fillSlots(errorTexts[static_cast<std::size_t>(error)].text, details);
 }
 
 }  // namespace photocap::metadata

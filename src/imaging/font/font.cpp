@@ -15,10 +15,6 @@ constexpr std::uint64_t indexToLocFormatOffset = 50;
 constexpr std::uint64_t numGlyphsOffset = 4;
 constexpr std::uint64_t numberOfHMetricsOffset = 34;
 
-std::string withNumber(std::string_view text, std::int64_t number) {
-    return std::string(text) + std::to_string(number);
-}
-
 }  // namespace
 
 ByteView Font::table(TableTag tag) const {
@@ -43,14 +39,14 @@ Result<Font> parseFont(std::vector<std::uint8_t> ttfData) {
     font.directory_ = *directory;
 
     const ByteView head = font.table(TableTag::head);
-    if (head.size() != headLength) return invalidFont(withNumber("bad head length: ", head.size()));
+    if (head.size() != headLength) return fontFailure(FontError::badHeadLength, std::to_string(head.size()));
     const std::int16_t locFormat = head.i16(indexToLocFormatOffset);
-    if (locFormat != 0 && locFormat != 1) return invalidFont(withNumber("bad indexToLocFormat: ", locFormat));
+    if (locFormat != 0 && locFormat != 1) return fontFailure(FontError::badIndexToLocFormat, std::to_string(locFormat));
     font.unitsPerEm_ = head.u16(unitsPerEmOffset);
     font.longLocaOffsets_ = locFormat == 1;
 
     const ByteView maxp = font.table(TableTag::maxp);
-    if (maxp.size() != maxpLength) return invalidFont(withNumber("bad maxp length: ", maxp.size()));
+    if (maxp.size() != maxpLength) return fontFailure(FontError::badMaxpLength, std::to_string(maxp.size()));
     font.glyphCount_ = maxp.u16(numGlyphsOffset);
 
     auto characterMap = CharacterMap::select(font.table(TableTag::cmap));
@@ -62,7 +58,7 @@ Result<Font> parseFont(std::vector<std::uint8_t> ttfData) {
     font.kerning_ = *kerning;
 
     const ByteView hhea = font.table(TableTag::hhea);
-    if (hhea.size() != hheaLength) return invalidFont(withNumber("bad hhea length: ", hhea.size()));
+    if (hhea.size() != hheaLength) return fontFailure(FontError::badHheaLength, std::to_string(hhea.size()));
     font.longMetricCount_ = hhea.u16(numberOfHMetricsOffset);
 
     const ByteView hmtx = font.table(TableTag::hmtx);
@@ -70,7 +66,7 @@ Result<Font> parseFont(std::vector<std::uint8_t> ttfData) {
     const std::int64_t expected = 4 * std::int64_t{font.longMetricCount_} +
                                   2 * (std::int64_t{font.glyphCount_} - font.longMetricCount_);
     if (static_cast<std::int64_t>(hmtx.size()) != expected) {
-        return invalidFont(withNumber("bad hmtx length: ", hmtx.size()));
+        return fontFailure(FontError::badHmtxLength, std::to_string(hmtx.size()));
     }
     return font;
 }

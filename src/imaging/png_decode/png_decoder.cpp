@@ -6,7 +6,7 @@
 
 #include "imaging/png_decode/image_data.hpp"
 #include "imaging/png_decode/png_chunk.hpp"
-#include "imaging/png_decode/png_failure.hpp"
+#include "imaging/png_decode/png_decode_errors.hpp"
 #include "imaging/png_decode/png_header.hpp"
 
 namespace photocap::imaging {

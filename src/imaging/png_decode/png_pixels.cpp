@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "imaging/png_decode/png_failure.hpp"
+#include "imaging/png_decode/png_decode_errors.hpp"
 #include "imaging/picture/picture_errors.hpp"
 #include "big_endian.hpp"
 

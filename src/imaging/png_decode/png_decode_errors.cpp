@@ -1,4 +1,4 @@
-#include "imaging/png_decode/png_failure.hpp"
+#include "imaging/png_decode/png_decode_errors.hpp"
 
 #include <array>
 #include <cstddef>
