@@ -4,6 +4,8 @@
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+# ON fails, instead of skipping, the tests whose corpus, PNG suite or font is missing (CI sets it).
+REQUIRE_TEST_DATA ?= OFF
 
 .PHONY: setup build demo test test-sanitize fuzz fuzz-smoke bench compare clean
 
@@ -11,7 +13,8 @@ setup:
 	bash scripts/setup
 
 build: setup
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPHOTOCAP_WERROR=ON
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPHOTOCAP_WERROR=ON \
+		-DPHOTOCAP_REQUIRE_TEST_DATA=$(REQUIRE_TEST_DATA)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 demo: build
@@ -29,7 +32,8 @@ test: build
 
 # The whole test suite again under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer.
 test-sanitize: setup
-	cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPHOTOCAP_SANITIZE=ON -DPHOTOCAP_BENCH=OFF
+	cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPHOTOCAP_SANITIZE=ON -DPHOTOCAP_BENCH=OFF \
+		-DPHOTOCAP_REQUIRE_TEST_DATA=$(REQUIRE_TEST_DATA)
 	cmake --build build-sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)

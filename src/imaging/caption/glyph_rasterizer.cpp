@@ -1,5 +1,7 @@
 #include "imaging/caption/glyph_rasterizer.hpp"
 
+#include "imaging/font/glyph_outline.hpp"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -23,8 +25,8 @@
 namespace photocap::imaging {
 namespace {
 
-// FT_Outline counts its points and contours in shorts.
-constexpr std::size_t maxOutlineCount = 32767;
+// FT_Outline counts its points and contours in shorts: the parser's limit keeps within them.
+static_assert(maxOutlinePoints <= 32767);
 
 struct SpanSink {
     GlyphImage* image;
@@ -48,7 +50,7 @@ void collectSpans(int y, int count, const FT_Span* spans, void* user) {
 }
 
 bool wellFormed(const ScaledOutline& outline) {
-    if (outline.points.size() > maxOutlineCount || outline.contourEnds.size() > maxOutlineCount) {
+    if (outline.points.size() > maxOutlinePoints || outline.contourEnds.size() > maxOutlinePoints) {
         return false;
     }
     std::int64_t previous = -1;
