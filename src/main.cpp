@@ -17,7 +17,7 @@
 #include "imaging/picture/image_to_rgba.hpp"
 #include "imaging/picture/picture_errors.hpp"
 #include "imaging/png_encode/png_writer.hpp"
-#include "metadata/exif_record.hpp"
+#include "metadata/decode_exif.hpp"
 #include "metadata/shooting_time.hpp"
 #include "metadata/shooting_time_text.hpp"
 #include "metadata/tag_value_text.hpp"

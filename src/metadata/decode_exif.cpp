@@ -1,13 +1,14 @@
 // decodeExif: from the TIFF stream's directories to the record's named fields.
 
+#include "metadata/decode_exif.hpp"
+
 #include <array>
 #include <string>
 #include <vector>
 
-#include "metadata/metadata_errors.hpp"
-#include "metadata/exif_record.hpp"
 #include "metadata/field_names.hpp"
 #include "metadata/field_type_traits.hpp"
+#include "metadata/metadata_errors.hpp"
 #include "metadata/tag_value_decoding.hpp"
 #include "metadata/tiff_stream.hpp"
 #include "metadata/tiff_stream_input.hpp"

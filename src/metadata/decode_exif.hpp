@@ -1,0 +1,15 @@
+#pragma once
+// The metadata stage's entry: the EXIF record of one photo, read from its file.
+
+#include "byte_stream.hpp"
+#include "error.hpp"
+#include "metadata/exif_record.hpp"
+
+namespace photocap::metadata {
+
+// Reads the photo's EXIF record from a stream positioned at its start, forwards only; what
+// remains of the stream afterwards is not used. A TIFF file or raw EXIF block is read whole, a
+// JPEG-style file only up to the end of its first 0xFF 0xE1 segment.
+Result<ExifRecord> decodeExif(ByteSource& input);
+
+}  // namespace photocap::metadata
