@@ -34,51 +34,6 @@ Canvas convert(const Grey16& src) {
     return dst;
 }
 
-// The chroma sample of luma pixel (x, y): each chroma sample covers its whole block.
-struct ChromaStep {
-    unsigned xShift, yShift;
-};
-
-ChromaStep chromaStep(ChromaRatio ratio) {
-    switch (ratio) {
-        case ChromaRatio::r444: return {0, 0};
-        case ChromaRatio::r422: return {1, 0};
-        case ChromaRatio::r420: return {1, 1};
-        case ChromaRatio::r440: return {0, 1};
-        case ChromaRatio::r411: return {2, 0};
-        case ChromaRatio::r410: return {2, 1};
-    }
-    return {0, 0};
-}
-
-Canvas convert(const YCbCr8& src) {
-    Canvas dst = Canvas::allocateChecked(src.width, src.height);
-    const ChromaStep step = chromaStep(src.ratio);
-    for (std::uint32_t y = 0; y < src.height; ++y) {
-        const std::uint8_t* luma = src.y.data() + std::size_t{y} * src.width;
-        const std::size_t chromaRow = std::size_t{y >> step.yShift} * src.chromaWidth;
-        const std::uint8_t* cb = src.cb.data() + chromaRow;
-        const std::uint8_t* cr = src.cr.data() + chromaRow;
-        std::uint8_t* out = dst.row(y);
-        for (std::uint32_t x = 0; x < src.width; ++x) {
-            Rgb8 c = yCbCrToRgb(luma[x], cb[x >> step.xShift], cr[x >> step.xShift]);
-            put(out + 4 * std::size_t{x}, c.r, c.g, c.b, 255);
-        }
-    }
-    return dst;
-}
-
-Canvas convert(const Cmyk8& src) {
-    Canvas dst = Canvas::allocateChecked(src.width, src.height);
-    std::uint8_t* out = dst.data();
-    const std::uint8_t* in = src.samples.data();
-    for (std::size_t i = 0, n = std::size_t{src.width} * src.height; i < n; ++i) {
-        const std::uint8_t* p = in + 4 * i;
-        put(out + 4 * i, cmykChannel(p[0], p[3]), cmykChannel(p[1], p[3]), cmykChannel(p[2], p[3]), 255);
-    }
-    return dst;
-}
-
 Canvas convert(Canvas&& src) { return std::move(src); }
 
 Canvas convert(const PremultipliedRgba16& src) {

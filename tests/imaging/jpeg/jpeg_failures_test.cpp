@@ -11,7 +11,7 @@
 namespace photocap::testing {
 namespace {
 
-constexpr std::uint8_t SOF0 = 0xC0, DHT = 0xC4, SOS = 0xDA, DQT = 0xDB, EOI = 0xD9, APP0 = 0xE0;
+constexpr std::uint8_t SOF0 = 0xC0, DHT = 0xC4, SOS = 0xDA, DQT = 0xDB, EOI = 0xD9;
 
 const std::string invalid = "invalid JPEG format: ";
 const std::string unsupported = "unsupported JPEG feature: ";
