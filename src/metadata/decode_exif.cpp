@@ -16,9 +16,6 @@
 namespace photocap::metadata {
 namespace {
 
-// Entries may share one large value, and up to 120 names can each point at one: copying them all
-// out of a 64 MiB stream could take gigabytes. Real records hold well below a megabyte.
-constexpr std::uint64_t maxFieldValueBytes = std::uint64_t{16} << 20;
 
 // The named entries loaded so far, still as locations in the stream; a later entry of the same
 // name replaces the earlier one.

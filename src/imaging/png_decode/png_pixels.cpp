@@ -101,8 +101,9 @@ SampleLayout sampleLayoutOf(const ImageHeader& header, const ColourKey& key) {
 
 Result<> checkModelSize(const ImageHeader& header, SampleLayout layout) {
     if (auto ok = checkPictureSize(header.width, header.height); !ok) return ok;
-    // The canvas limit is also the most a model may take: 4 bytes per pixel at its largest.
-    return checkPictureSize(header.width, header.height, maxCanvasPixels * 4 / bytesPerModelPixel(layout));
+    // Models of up to 4 bytes per pixel fit wherever the canvas does.
+    if (bytesPerModelPixel(layout) <= 4) return {};
+    return checkPictureSize(header.width, header.height, maxSixteenBitPixels);
 }
 
 Result<Picture> allocatePicture(const ImageHeader& header, SampleLayout layout, const Palette& palette) {
