@@ -29,6 +29,17 @@ inline std::string pathErrorText(std::string_view operation, std::string_view pa
     return text;
 }
 
+// Each module's error table lists entry i for enum value i, from the first value to `last`: texts
+// are found by indexing, so every table asserts this once.
+template <class Table, class Member, class Enum>
+constexpr bool listsEveryErrorInOrder(const Table& table, Member member, Enum last) {
+    if (table.size() != static_cast<std::size_t>(last) + 1) return false;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (static_cast<std::size_t>(table[i].*member) != i) return false;
+    }
+    return true;
+}
+
 // An error table's text with its {} slots filled from `details`, in order: the one way the modules'
 // tables put a number or a detail into a text.
 inline std::string fillSlots(std::string_view format, std::initializer_list<std::string_view> details) {

@@ -58,13 +58,7 @@ constexpr std::array errorTexts{
     ErrorText{ExifError::timeExtraText, "parsing time \"{}\": extra text: {}"},
 };
 
-constexpr bool tableFollowsEnumOrder() {
-    for (std::size_t i = 0; i < errorTexts.size(); ++i) {
-        if (static_cast<std::size_t>(errorTexts[i].error) != i) return false;
-    }
-    return true;
-}
-static_assert(tableFollowsEnumOrder());
+static_assert(listsEveryErrorInOrder(errorTexts, &ErrorText::error, ExifError::timeExtraText));
 
 }  // namespace
 

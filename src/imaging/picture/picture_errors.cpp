@@ -22,13 +22,7 @@ constexpr std::array errorTexts{
     ErrorText{PictureError::outOfMemory, "out of memory", ""},
 };
 
-constexpr bool tableFollowsEnumOrder() {
-    for (std::size_t i = 0; i < errorTexts.size(); ++i) {
-        if (static_cast<std::size_t>(errorTexts[i].error) != i) return false;
-    }
-    return true;
-}
-static_assert(tableFollowsEnumOrder());
+static_assert(listsEveryErrorInOrder(errorTexts, &ErrorText::error, PictureError::outOfMemory));
 
 std::string sizedText(PictureError error, std::uint64_t width, std::uint64_t height) {
     const ErrorText& entry = errorTexts[static_cast<std::size_t>(error)];

@@ -42,13 +42,7 @@ constexpr std::array faultTexts{
     FaultText{PngFault::zlibOutOfMemory, "", "zlib: out of memory"},
 };
 
-constexpr bool tableFollowsEnumOrder() {
-    for (std::size_t i = 0; i < faultTexts.size(); ++i) {
-        if (static_cast<std::size_t>(faultTexts[i].fault) != i) return false;
-    }
-    return true;
-}
-static_assert(tableFollowsEnumOrder());
+static_assert(listsEveryErrorInOrder(faultTexts, &FaultText::fault, PngFault::zlibOutOfMemory));
 
 std::string text(PngFault fault) {
     const FaultText& entry = faultTexts[static_cast<std::size_t>(fault)];

@@ -147,6 +147,10 @@ RowWriter::RowWriter(const ImageHeader& header, const ColourKey& key, SampleLayo
     }
 }
 
+// The walk is shared (coverRow grows the model, forEachPixel visits the pass's pixels); each case
+// keeps only its layout's pixel: how many bytes it reads, which model it fills and whether a
+// colour key or an alpha sample makes its alpha. They stay separate cases, not one loop with
+// per-pixel tests of the layout, so that each inner loop has fixed strides and no branch.
 void RowWriter::write(std::span<const std::uint8_t> row, const Pass& pass, std::uint32_t passRow) {
     const std::uint8_t* in = row.data();
     switch (layout_) {
