@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "decode_helpers.hpp"
+#include "support/exif_checks.hpp"
 #include "metadata/buffered_input.hpp"
 #include "metadata/shooting_time.hpp"
 #include "metadata/shooting_time_text.hpp"

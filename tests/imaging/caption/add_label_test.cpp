@@ -7,7 +7,7 @@
 
 #include "imaging/caption/add_label.hpp"
 #include "imaging/caption/captions.hpp"
-#include "caption_fixtures.hpp"
+#include "support/caption_fixtures.hpp"
 
 namespace photocap::imaging {
 namespace {

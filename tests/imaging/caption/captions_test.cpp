@@ -8,7 +8,7 @@
 
 #include "imaging/caption/add_label.hpp"
 #include "imaging/caption/captions.hpp"
-#include "caption_fixtures.hpp"
+#include "support/caption_fixtures.hpp"
 #include "support/test_data.hpp"
 
 namespace photocap::imaging {

@@ -13,7 +13,7 @@
 #include <set>
 
 #include "imaging/caption/add_label.hpp"
-#include "caption_fixtures.hpp"
+#include "support/caption_fixtures.hpp"
 #include "support/test_data.hpp"
 
 namespace photocap::imaging {

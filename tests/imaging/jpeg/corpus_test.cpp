@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "independent_decode.hpp"
-#include "jpeg_test_helpers.hpp"
+#include "support/jpeg_reference.hpp"
+#include "support/jpeg_checks.hpp"
 #include "support/run_tool.hpp"
 #include "support/test_data.hpp"
 

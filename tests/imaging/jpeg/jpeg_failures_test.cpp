@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "imaging/jpeg/marker_walk.hpp"
-#include "jpeg_test_helpers.hpp"
+#include "support/jpeg_checks.hpp"
 
 namespace photocap::testing {
 namespace {

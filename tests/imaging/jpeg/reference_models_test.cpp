@@ -1,7 +1,7 @@
 // The reference decoder's models against the colour formulas written out on their own: the
 // expected canvases of the JPEG decoder's tests are only as good as these.
 
-#include "reference_models.hpp"
+#include "support/jpeg_reference_models.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "independent_decode.hpp"
+#include "support/jpeg_reference.hpp"
 
 #include <algorithm>
 #include <csetjmp>
@@ -10,7 +10,7 @@
 
 #include "imaging/picture/image_to_rgba.hpp"
 #include "imaging/picture/pixel_formulas.hpp"
-#include "reference_models.hpp"
+#include "support/jpeg_reference_models.hpp"
 
 namespace photocap::testing {
 namespace {

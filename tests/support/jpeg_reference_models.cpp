@@ -1,4 +1,4 @@
-#include "reference_models.hpp"
+#include "support/jpeg_reference_models.hpp"
 
 #include <cstddef>
 
