@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <exception>
 #include <utility>
 
 // How FreeType's span coverage relates to the mask byte (covered area in 1/4096 pixel divided by
@@ -30,13 +31,14 @@ static_assert(maxOutlinePoints <= 32767);
 
 struct SpanSink {
     GlyphImage* image;
-    bool ok = true;
+    std::exception_ptr failure;  // what a span's push_back threw (memory running out)
 };
 
-// FreeType calls this from C code: nothing may be thrown through it.
+// FreeType calls this from C code: nothing may be thrown through it, so a failure is kept and
+// rethrown once FreeType has returned. A glyph must not go missing from a caption quietly.
 void collectSpans(int y, int count, const FT_Span* spans, void* user) {
     auto* sink = static_cast<SpanSink*>(user);
-    if (!sink->ok) return;
+    if (sink->failure) return;
     try {
         for (int i = 0; i < count; ++i) {
             const FT_Span& span = spans[i];
@@ -45,7 +47,7 @@ void collectSpans(int y, int count, const FT_Span* spans, void* user) {
             sink->image->push_back({span.x, -1 - y, span.len, span.coverage});
         }
     } catch (...) {
-        sink->ok = false;
+        sink->failure = std::current_exception();
     }
 }
 
@@ -111,7 +113,7 @@ bool GlyphRasterizer::render(const ScaledOutline& outline, std::int32_t subpixel
         FT_Outline_Reverse(&ftOutline);
     }
 
-    SpanSink sink{&image};
+    SpanSink sink{&image, nullptr};
     FT_Raster_Params params{};
     params.source = &ftOutline;
     params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
@@ -120,7 +122,9 @@ bool GlyphRasterizer::render(const ScaledOutline& outline, std::int32_t subpixel
     // The clip box is in whole pixels, y up, right and top exclusive.
     params.clip_box = {static_cast<FT_Pos>(clip.left), static_cast<FT_Pos>(-clip.bottom),
                        static_cast<FT_Pos>(clip.right), static_cast<FT_Pos>(-clip.top)};
-    return FT_Outline_Render(library_, &ftOutline, &params) == 0 && sink.ok;
+    const FT_Error rendered = FT_Outline_Render(library_, &ftOutline, &params);
+    if (sink.failure) std::rethrow_exception(sink.failure);
+    return rendered == 0;
 }
 
 }  // namespace photocap::imaging
