@@ -4,14 +4,29 @@
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+# ON fails, instead of skipping, the tests whose corpus, PNG suite or font is missing (CI sets it).
+REQUIRE_TEST_DATA ?= OFF
 
 .PHONY: setup build demo test test-sanitize fuzz fuzz-smoke bench compare clean install deb
 
+# Set-up runs once on a fresh machine, and again when scripts/setup changes or the font is gone;
+# `make setup` runs it on demand.
+SETUP_DONE := .cache/setup-done
+
 setup:
 	bash scripts/setup
+	@mkdir -p .cache && touch $(SETUP_DONE)
 
-build: setup
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPHOTOCAP_WERROR=ON
+$(SETUP_DONE): scripts/setup
+	bash scripts/setup
+	@mkdir -p .cache && touch $@
+
+.cache/font/SpaceMono-Bold.ttf:
+	bash scripts/setup
+
+build: $(SETUP_DONE) .cache/font/SpaceMono-Bold.ttf
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPHOTOCAP_WERROR=ON \
+		-DPHOTOCAP_REQUIRE_TEST_DATA=$(REQUIRE_TEST_DATA)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 demo: build
@@ -28,13 +43,14 @@ test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 # The whole test suite again under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer.
-test-sanitize: setup
-	cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPHOTOCAP_SANITIZE=ON -DPHOTOCAP_BENCH=OFF
+test-sanitize: $(SETUP_DONE) .cache/font/SpaceMono-Bold.ttf
+	cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPHOTOCAP_SANITIZE=ON -DPHOTOCAP_BENCH=OFF \
+		-DPHOTOCAP_REQUIRE_TEST_DATA=$(REQUIRE_TEST_DATA)
 	cmake --build build-sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
-fuzz: setup
+fuzz: $(SETUP_DONE) .cache/font/SpaceMono-Bold.ttf
 	CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHOTOCAP_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
 

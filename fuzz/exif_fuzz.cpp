@@ -9,7 +9,7 @@
 #include <span>
 
 #include "byte_stream.hpp"
-#include "metadata/exif_record.hpp"
+#include "metadata/decode_exif.hpp"
 #include "metadata/shooting_time.hpp"
 #include "metadata/shooting_time_text.hpp"
 #include "metadata/tag_value_text.hpp"

@@ -2,7 +2,9 @@
 // Errors are values: every fallible step returns Result<T>, and the text of an Error is shown
 // unchanged in the failure line.
 
+#include <cstddef>
 #include <expected>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +27,31 @@ inline std::string pathErrorText(std::string_view operation, std::string_view pa
     text.reserve(operation.size() + path.size() + systemText.size() + 3);
     text.append(operation).append(" ").append(path).append(": ").append(systemText);
     return text;
+}
+
+// Each module's error table lists entry i for enum value i, from the first value to `last`: texts
+// are found by indexing, so every table asserts this once.
+template <class Table, class Member, class Enum>
+constexpr bool listsEveryErrorInOrder(const Table& table, Member member, Enum last) {
+    if (table.size() != static_cast<std::size_t>(last) + 1) return false;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (static_cast<std::size_t>(table[i].*member) != i) return false;
+    }
+    return true;
+}
+
+// An error table's text with its {} slots filled from `details`, in order: the one way the modules'
+// tables put a number or a detail into a text.
+inline std::string fillSlots(std::string_view format, std::initializer_list<std::string_view> details) {
+    std::string text;
+    const auto* detail = details.begin();
+    std::size_t from = 0;
+    for (std::size_t slot = format.find("{}"); slot != std::string_view::npos; slot = format.find("{}", from)) {
+        text.append(format.substr(from, slot - from));
+        if (detail != details.end()) text.append(*detail++);
+        from = slot + 2;
+    }
+    return text.append(format.substr(from));
 }
 
 }  // namespace photocap

@@ -2,8 +2,12 @@
 // The run is strict: the first failure ends it with one timestamped line on standard error.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "error.hpp"
@@ -11,8 +15,9 @@
 #include "imaging/decode_picture.hpp"
 #include "imaging/font/font.hpp"
 #include "imaging/picture/image_to_rgba.hpp"
+#include "imaging/picture/picture_errors.hpp"
 #include "imaging/png_encode/png_writer.hpp"
-#include "metadata/exif_record.hpp"
+#include "metadata/decode_exif.hpp"
 #include "metadata/shooting_time.hpp"
 #include "metadata/shooting_time_text.hpp"
 #include "metadata/tag_value_text.hpp"
@@ -105,20 +110,31 @@ imaging::CaptionTexts captionTextsOf(const std::string& name, const PhotoTexts& 
     });
 }
 
+// The size of the photo in hand once it is decoded, so that memory running out after that point
+// names the picture as the decoders' own checks do.
+struct PictureSize {
+    std::uint64_t width = 0, height = 0;
+    bool known = false;
+};
+
 // The file's bytes are dropped once the canvas is made, before captions and export.
-imaging::Canvas decodePhoto(platform::InputFile& inputFile2) {
+imaging::Canvas decodePhoto(platform::InputFile& inputFile2, PictureSize& size) {
     const auto fileBytes = checkError(inputFile2.readToEnd());
-    return imaging::imageToRGBA(checkError(imaging::decodePicture(fileBytes)));
+    imaging::Picture picture = checkError(imaging::decodePicture(fileBytes));
+    std::tie(size.width, size.height) = imaging::dimensionsOf(picture);
+    size.known = true;
+    return imaging::imageToRGBA(std::move(picture));
 }
 
-void processPhoto(const std::string& name, const imaging::Font& ttffont, imaging::PngWriter& writer) {
+void processPhoto(const std::string& name, const imaging::Font& ttffont, imaging::PngWriter& writer,
+                  PictureSize& size) {
     const std::string photoPath = inputDirectory + name;
     auto inputFile = checkError(platform::InputFile::open(photoPath));
     const PhotoTexts texts = readMetadata(inputFile);
     printReport(name, texts);
 
     auto inputFile2 = checkError(platform::InputFile::open(photoPath));
-    imaging::Canvas imageDataRGBA = decodePhoto(inputFile2);
+    imaging::Canvas imageDataRGBA = decodePhoto(inputFile2, size);
 
     imaging::drawCaptions(imageDataRGBA, ttffont, captionTextsOf(name, texts));
 
@@ -128,16 +144,43 @@ void processPhoto(const std::string& name, const imaging::Font& ttffont, imaging
     // The three files close here, output first, as the locals unwind in reverse order.
 }
 
+Error memoryFailure(const PictureSize& size) {
+    return size.known ? imaging::notEnoughMemory(size.width, size.height).error() : imaging::outOfMemory();
+}
+
+// Memory running out is a failure like any other. The checked paths (the canvas, the picture
+// models, the PNG rows, the JPEG library's pools) report it with the picture's size; what remains
+// (containers of the EXIF reader, the file bytes, imageToRGBA, the caption spans, the encoder's
+// buffers) is caught here, once per photo. A size too large for a container (std::length_error)
+// is the same failure.
+void processPhotoOrStop(const std::string& name, const imaging::Font& ttffont, imaging::PngWriter& writer) {
+    PictureSize size;
+    try {
+        processPhoto(name, ttffont, writer, size);
+    } catch (const std::bad_alloc&) {
+        stop(memoryFailure(size));
+    } catch (const std::length_error&) {
+        stop(memoryFailure(size));
+    }
+}
+
 int run() {
     platform::ignoreBrokenPipes();
     platform::keepStandardStreamsApart();
     platform::keepLargeBlocksForReuse();
-    const auto files = listInput();
-    const imaging::Font ttffont = loadFont();
-    imaging::PngWriter writer(platform::availableCores());
-    for (const auto& file : files) {
-        if (file.isFolder) continue;
-        processPhoto(file.name, ttffont, writer);
+    // Start-up (the listing, the font, the writer's pool) gets the same treatment as a photo.
+    try {
+        const auto files = listInput();
+        const imaging::Font ttffont = loadFont();
+        imaging::PngWriter writer(platform::availableCores());
+        for (const auto& file : files) {
+            if (file.isFolder) continue;
+            processPhotoOrStop(file.name, ttffont, writer);
+        }
+    } catch (const std::bad_alloc&) {
+        stop(imaging::outOfMemory());
+    } catch (const std::length_error&) {
+        stop(imaging::outOfMemory());
     }
     return 0;
 }

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "byte_stream.hpp"
 #include "error.hpp"
 #include "metadata/tag_value.hpp"
 
@@ -26,10 +25,5 @@ public:
 private:
     Fields fields_;
 };
-
-// Reads the photo's EXIF record from a stream positioned at its start, forwards only; what
-// remains of the stream afterwards is not used. A TIFF file or raw EXIF block is read whole, a
-// JPEG-style file only up to the end of its first 0xFF 0xE1 segment.
-Result<ExifRecord> decodeExif(ByteSource& input);
 
 }  // namespace photocap::metadata

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "metadata/field_names.hpp"
+#include "metadata/metadata_errors.hpp"
 
 namespace photocap::metadata {
 namespace {
@@ -60,7 +61,7 @@ public:
         time.second = *second;
 
         time.nanoseconds = fraction();
-        if (!rest_.empty()) return failWith(": extra text: " + std::string(rest_));
+        if (!rest_.empty()) return exifFailure(ExifError::timeExtraText, {text_, rest_});
         return time;
     }
 
@@ -123,21 +124,12 @@ private:
         return nanoseconds;
     }
 
-    std::unexpected<Error> failWith(std::string_view detail) const {
-        std::string text = "parsing time \"";
-        text.append(text_).append("\"").append(detail);
-        return fail(std::move(text));
-    }
-
     std::unexpected<Error> outOfRange(std::string_view field) const {
-        return failWith(": " + std::string(field) + " out of range");
+        return exifFailure(ExifError::timeOutOfRange, {text_, field});
     }
 
     std::unexpected<Error> cannotParse(std::string_view element) const {
-        std::string detail = " as \"";
-        detail.append(expectedPattern).append("\": cannot parse \"").append(rest_);
-        detail.append("\" as \"").append(element).append("\"");
-        return failWith(detail);
+        return exifFailure(ExifError::timeCannotParse, {text_, expectedPattern, rest_, element});
     }
 
     std::string_view text_;
@@ -159,7 +151,7 @@ Result<ShootingTime> shootingTime(const ExifRecord& record) {
     auto field = record.lookup(fieldNames::dateTimeOriginal);
     if (!field) field = record.lookup(fieldNames::dateTime);
     if (!field) return std::unexpected(field.error());
-    if ((*field)->fieldType != fieldType::ascii) return fail("DateTime[Original] not in string format");
+    if ((*field)->fieldType != fieldType::ascii) return exifFailure(ExifError::timeNotText);
     return parseShootingTime(withoutTrailingZeros((*field)->bytes));
 }
 

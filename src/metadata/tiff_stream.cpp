@@ -4,6 +4,7 @@
 
 #include "metadata/byte_order_reading.hpp"
 #include "metadata/field_type_traits.hpp"
+#include "metadata/metadata_errors.hpp"
 #include "metadata/tag_value_decoding.hpp"
 
 namespace photocap::metadata {
@@ -12,16 +13,10 @@ namespace {
 constexpr std::uint64_t entrySize = 12;
 
 // Why an item of `size` bytes at `position` cannot be read, or an empty text when it can.
-std::string_view shortfall(std::uint64_t position, std::uint64_t size, std::uint64_t streamSize) {
-    if (position >= streamSize) return "EOF";
-    if (streamSize - position < size) return "unexpected EOF";
+std::string shortfall(std::uint64_t position, std::uint64_t size, std::uint64_t streamSize) {
+    if (position >= streamSize) return exifErrorText(ExifError::eof);
+    if (streamSize - position < size) return exifErrorText(ExifError::unexpectedEof);
     return {};
-}
-
-std::unexpected<Error> failWithCause(std::string_view what, std::string_view cause) {
-    std::string text(what);
-    text.append(cause);
-    return fail(std::move(text));
 }
 
 // Marks the offsets of the directories read so far; a bit per stream byte bounds the cost by the
@@ -47,12 +42,12 @@ Result<TiffStream> TiffStream::open(std::vector<std::uint8_t> bytes) {
     } else if (bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'M') {
         order = ByteOrder::bigEndian;
     } else {
-        return fail("tiff: could not read tiff byte order");
+        return exifFailure(ExifError::noByteOrder);
     }
     if (bytes.size() < 4 || readUnsigned16(&bytes[2], order) != 42) {
-        return fail("tiff: could not find special tiff marker");
+        return exifFailure(ExifError::noTiffMarker);
     }
-    if (bytes.size() < 8) return fail("tiff: could not read offset to first IFD");
+    if (bytes.size() < 8) return exifFailure(ExifError::noFirstIfdOffset);
     const auto firstOffset = static_cast<std::int32_t>(readUnsigned32(&bytes[4], order));
     return TiffStream(std::move(bytes), order, firstOffset);
 }
@@ -60,27 +55,27 @@ Result<TiffStream> TiffStream::open(std::vector<std::uint8_t> bytes) {
 Result<EntryLocation> TiffStream::readEntry(std::uint64_t position) const {
     const std::uint64_t size = bytes_.size();
     if (auto cause = shortfall(position, 2, size); !cause.empty()) {
-        return failWithCause("tiff: tag id read failed: ", cause);
+        return exifFailure(ExifError::tagIdRead, {cause});
     }
     if (auto cause = shortfall(position + 2, 2, size); !cause.empty()) {
-        return failWithCause("tiff: tag type read failed: ", cause);
+        return exifFailure(ExifError::tagTypeRead, {cause});
     }
     if (auto cause = shortfall(position + 4, 4, size); !cause.empty()) {
-        return failWithCause("tiff: tag component count read failed: ", cause);
+        return exifFailure(ExifError::tagCountRead, {cause});
     }
     EntryLocation entry;
     entry.tagId = readUnsigned16(&bytes_[position], order_);
     entry.fieldType = readUnsigned16(&bytes_[position + 2], order_);
     entry.count = readUnsigned32(&bytes_[position + 4], order_);
-    if (entry.count == 0xFFFFFFFF) return fail("invalid Count offset in tag");
+    if (entry.count == 0xFFFFFFFF) return exifFailure(ExifError::invalidCount);
 
     // At most 8 × (2^32 - 2): no overflow in 64 bits.
     entry.valueLength = std::uint64_t{bytesPerValue(entry.fieldType)} * entry.count;
-    if (entry.valueLength == 0) return fail("zero length tag value");
+    if (entry.valueLength == 0) return exifFailure(ExifError::zeroLengthValue);
 
     const std::uint64_t fieldPosition = position + 8;
     if (auto cause = shortfall(fieldPosition, 4, size); !cause.empty()) {
-        return failWithCause("tiff: tag offset read failed: ", cause);
+        return exifFailure(ExifError::tagOffsetRead, {cause});
     }
     if (entry.valueLength <= 4) {
         entry.valueOffset = fieldPosition;
@@ -88,7 +83,7 @@ Result<EntryLocation> TiffStream::readEntry(std::uint64_t position) const {
     }
     entry.valueOffset = readUnsigned32(&bytes_[fieldPosition], order_);
     if (entry.valueOffset > size || size - entry.valueOffset < entry.valueLength) {
-        return fail("tiff: short read of tag value");
+        return exifFailure(ExifError::shortTagValue);
     }
     return entry;
 }
@@ -96,7 +91,7 @@ Result<EntryLocation> TiffStream::readEntry(std::uint64_t position) const {
 Result<Directory> TiffStream::readDirectory(std::uint64_t offset) const {
     const std::uint64_t size = bytes_.size();
     if (auto cause = shortfall(offset, 2, size); !cause.empty()) {
-        return failWithCause("tiff: failed to read IFD tag count: ", cause);
+        return exifFailure(ExifError::ifdCountRead, {cause});
     }
     // A count of 0x8000 or more reads as negative: such a directory holds no entries.
     const auto storedCount = static_cast<std::int16_t>(readUnsigned16(&bytes_[offset], order_));
@@ -113,7 +108,7 @@ Result<Directory> TiffStream::readDirectory(std::uint64_t offset) const {
         directory.entries.push_back(*entry);
     }
     if (auto cause = shortfall(position, 4, size); !cause.empty()) {
-        return failWithCause("tiff: falied to read offset to next IFD: ", cause);
+        return exifFailure(ExifError::nextIfdOffsetRead, {cause});
     }
     directory.nextOffset = static_cast<std::int32_t>(readUnsigned32(&bytes_[position], order_));
     return directory;
@@ -125,16 +120,16 @@ Result<std::vector<Directory>> TiffStream::readMainChain() const {
     std::uint64_t entriesRead = 0;
     std::int32_t offset = firstOffset_;
     while (offset != 0) {
-        if (offset < 0) return fail("tiff: seek to IFD failed");
-        if (static_cast<std::uint64_t>(offset) >= bytes_.size()) return fail("tiff: seek offset after EOF");
+        if (offset < 0) return exifFailure(ExifError::seekToIfd);
+        if (static_cast<std::uint64_t>(offset) >= bytes_.size()) return exifFailure(ExifError::seekAfterEof);
         auto directory = readDirectory(static_cast<std::uint64_t>(offset));
         if (!directory) return std::unexpected(directory.error());
         entriesRead += directory->entries.size();
         if (entriesRead > maxChainEntries) {
-            return fail("tiff: more than " + std::to_string(maxChainEntries) + " entries in the IFD chain");
+            return exifFailure(ExifError::tooManyChainEntries, {std::to_string(maxChainEntries)});
         }
         visited.mark(static_cast<std::uint64_t>(offset));
-        if (visited.contains(directory->nextOffset)) return fail("tiff: recursive IFD");
+        if (visited.contains(directory->nextOffset)) return exifFailure(ExifError::recursiveIfd);
         offset = directory->nextOffset;
         if (feeding.size() < 2) feeding.push_back(std::move(*directory));
     }

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "metadata/buffered_input.hpp"
-#include "metadata/exif_failure_texts.hpp"
+#include "metadata/metadata_errors.hpp"
 #include "metadata/quoted_text.hpp"
 #include "big_endian.hpp"
 
@@ -29,15 +29,15 @@ std::string_view asText(std::span<const std::uint8_t> bytes) {
 }
 
 std::unexpected<Error> failReadingHeader(std::size_t got, std::string_view cause) {
-    return fail("exif: error reading 4 byte header, got " + std::to_string(got) + ", " + std::string(cause));
+    return exifFailure(ExifError::headerRead, {std::to_string(got), cause});
 }
 
 Result<std::vector<std::uint8_t>> readRestWhole(BufferedInput& input, std::vector<std::uint8_t> start) {
     auto rest = input.appendRest(start, maxTiffStreamBytes);
-    if (!rest) return fail(decodeFailedText("tiff: could not read data"));
+    if (!rest) return exifFailure(ExifError::decodeFailed, {exifErrorText(ExifError::couldNotReadData)});
     if (*rest == BufferedInput::RestRead::tooLarge) {
-        return fail(decodeFailedText("tiff: data larger than the " + std::to_string(maxTiffStreamBytes >> 20) +
-                                     " MiB limit"));
+        const std::string limit = exifErrorText(ExifError::streamTooLarge, {std::to_string(maxTiffStreamBytes >> 20)});
+        return exifFailure(ExifError::decodeFailed, {limit});
     }
     return start;
 }
@@ -45,10 +45,9 @@ Result<std::vector<std::uint8_t>> readRestWhole(BufferedInput& input, std::vecto
 Result<std::vector<std::uint8_t>> readRawExifBlock(BufferedInput& input) {
     std::array<std::uint8_t, exifHeader.size()> header{};
     auto got = input.readFull(header);
-    if (!got || *got < header.size()) return fail("exif: unexpected raw exif header read error");
+    if (!got || *got < header.size()) return exifFailure(ExifError::rawHeaderReadError);
     if (header != exifHeader) {
-        return fail("exif: unexpected raw exif header; got " + quotedText(asText(header)) + ", want " +
-                    quotedText(asText(exifHeader)));
+        return exifFailure(ExifError::unexpectedRawHeader, {quotedText(asText(header)), quotedText(asText(exifHeader))});
     }
     return readRestWhole(input, {});
 }
@@ -57,7 +56,7 @@ Result<std::vector<std::uint8_t>> readRawExifBlock(BufferedInput& input) {
 // payload. Marker structure is deliberately not followed: in 0xFF 0xFF 0xE1 the second 0xFF is
 // taken as the byte after the first, so that pair is not seen.
 Result<std::vector<std::uint8_t>> findSegmentPayload(BufferedInput& input) {
-    const auto endOfInput = [] { return fail("EOF"); };
+    const auto endOfInput = [] { return exifFailure(ExifError::eof); };
     for (;;) {
         auto found = input.skipPast(markerPrefix);
         if (!found) return std::unexpected(found.error());
@@ -89,7 +88,7 @@ Result<std::vector<std::uint8_t>> findSegmentPayload(BufferedInput& input) {
 Result<std::vector<std::uint8_t>> readSegmentTiffStream(BufferedInput& input) {
     auto payload = findSegmentPayload(input);
     if (!payload) return std::unexpected(payload.error());
-    if (!startsWith(*payload, exifHeader)) return fail("exif: failed to find exif intro marker");
+    if (!startsWith(*payload, exifHeader)) return exifFailure(ExifError::noIntroMarker);
     payload->erase(payload->begin(), payload->begin() + exifHeader.size());
     return payload;
 }
@@ -100,7 +99,7 @@ Result<std::vector<std::uint8_t>> readTiffStream(ByteSource& source) {
     BufferedInput input(source);
     auto header = input.peek(4);
     if (!header) return failReadingHeader(input.available(), header.error().text);
-    if (header->size() < 4) return failReadingHeader(header->size(), header->empty() ? "EOF" : "unexpected EOF");
+    if (header->size() < 4) return failReadingHeader(header->size(), exifErrorText(header->empty() ? ExifError::eof : ExifError::unexpectedEof));
 
     if (startsWith(*header, littleEndianTiffHeader) || startsWith(*header, bigEndianTiffHeader)) {
         return readRestWhole(input, {});

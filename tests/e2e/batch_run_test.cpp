@@ -12,13 +12,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "imaging/picture/png_signature.hpp"
 #include "support/run_tool.hpp"
 
 namespace photocap::testing {
 namespace {
 namespace fs = std::filesystem;
 
-const std::vector<std::uint8_t> pngSignature = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+const std::vector<std::uint8_t> pngSignature(imaging::png::signature.begin(), imaging::png::signature.end());
 
 // The demo photos, made once for the whole test program.
 const fs::path& demoPhotos() {

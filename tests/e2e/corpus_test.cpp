@@ -15,12 +15,12 @@
 #include <spng.h>
 
 #include "support/run_tool.hpp"
+#include "support/test_data.hpp"
 
 namespace photocap::testing {
 namespace {
 namespace fs = std::filesystem;
 
-fs::path corpusFolder() { return fs::path(PHOTOCAP_SHARED_DIR) / "corpus"; }
 
 std::vector<fs::path> corpusPhotos() {
     std::vector<fs::path> photos;
@@ -140,7 +140,8 @@ bool isCaptionOver(const std::uint8_t* photo, const std::uint8_t* shown) {
 
 TEST(Corpus, EveryPhotoGivesAReportAndPngOrOneFailureLine) {
     const auto photos = corpusPhotos();
-    if (photos.empty()) GTEST_SKIP() << "no corpus at " << corpusFolder();
+    PHOTOCAP_NEED_TEST_DATA(corpusFolder());
+    ASSERT_FALSE(photos.empty());
     int exported = 0;
     for (const auto& photo : photos) {
         const std::string name = photo.filename().string();
@@ -205,7 +206,7 @@ void expectCleanEnding(const PhotoTree& tree, const std::string& what) {
 const char* const damagedSources[] = {"Canon_40D.jpg", "Nikon_D70.jpg", "exif-org_fujifilm-dx10.jpg"};
 
 TEST(Corpus, TruncatedPhotosEndCleanly) {
-    if (!fs::is_directory(corpusFolder())) GTEST_SKIP() << "no corpus";
+    PHOTOCAP_NEED_TEST_DATA(corpusFolder());
     for (const char* source : damagedSources) {
         const auto bytes = readFile(corpusFolder() / source);
         PhotoTree tree;
@@ -218,7 +219,7 @@ TEST(Corpus, TruncatedPhotosEndCleanly) {
 }
 
 TEST(Corpus, MutatedPhotosEndCleanly) {
-    if (!fs::is_directory(corpusFolder())) GTEST_SKIP() << "no corpus";
+    PHOTOCAP_NEED_TEST_DATA(corpusFolder());
     std::mt19937 random(20261220);
     PhotoTree tree;
     for (int i = 0; i < 1000; ++i) {

@@ -12,12 +12,13 @@
 #include "support/exif_builder.hpp"
 #include "support/png_builder.hpp"
 #include "support/run_tool.hpp"
+#include "support/test_data.hpp"
 
 namespace photocap::testing {
 namespace {
 namespace fs = std::filesystem;
 
-fs::path suiteFolder() { return fs::path(PHOTOCAP_SHARED_DIR) / "pngsuite"; }
+fs::path suiteFolder() { return pngSuiteFolder(); }
 
 Bytes photoTiff() {
     TiffBuilder tiff;
@@ -108,7 +109,7 @@ const std::map<std::string, std::string> brokenFileTexts = {
 };
 
 TEST(PngSuiteAsPhotos, DecodeToTheirOwnPixelsOrStopWithTheirFault) {
-    if (!fs::is_directory(suiteFolder())) GTEST_SKIP() << "no PNG suite";
+    PHOTOCAP_NEED_TEST_DATA(suiteFolder());
     const Bytes segment = exifSegment(photoTiff());
     int good = 0, broken = 0;
     for (const auto& entry : fs::directory_iterator(suiteFolder())) {

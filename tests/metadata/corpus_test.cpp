@@ -8,20 +8,17 @@
 #include <fstream>
 #include <iterator>
 
-#include "decode_helpers.hpp"
+#include "support/exif_checks.hpp"
 #include "metadata/buffered_input.hpp"
 #include "metadata/shooting_time.hpp"
 #include "metadata/shooting_time_text.hpp"
+#include "support/run_tool.hpp"
+#include "support/test_data.hpp"
 
 namespace photocap::testing {
 namespace {
 
-const std::filesystem::path corpus = std::filesystem::path(PHOTOCAP_SHARED_DIR) / "corpus";
-
-Bytes readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+const std::filesystem::path corpus = corpusFolder();
 
 // The report lines up to the first failure, which ends the text.
 std::string reportOf(const Result<metadata::ExifRecord>& record) {
@@ -39,7 +36,7 @@ std::string reportOf(const Result<metadata::ExifRecord>& record) {
 }
 
 TEST(Corpus, KnownPhotosGiveTheirReportOrFailure) {
-    if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    PHOTOCAP_NEED_TEST_DATA(corpus);
     const struct {
         const char* file;
         std::string_view report;
@@ -63,7 +60,7 @@ TEST(Corpus, KnownPhotosGiveTheirReportOrFailure) {
 }
 
 TEST(Corpus, NoPhotoIsReadBeyondItsExifSegmentAndOneBuffer) {
-    if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    PHOTOCAP_NEED_TEST_DATA(corpus);
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
         if (entry.path().extension() != ".jpg") continue;
         const Bytes file = readFile(entry.path());

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "decode_helpers.hpp"
+#include "support/exif_checks.hpp"
 #include "metadata/buffered_input.hpp"
 #include "metadata/tiff_stream_input.hpp"
 

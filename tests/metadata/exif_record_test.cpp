@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "decode_helpers.hpp"
+#include "support/exif_checks.hpp"
 
 namespace photocap::testing {
 namespace {

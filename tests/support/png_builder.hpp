@@ -7,11 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "imaging/picture/png_signature.hpp"
+
 namespace photocap::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline const Bytes pngFileSignature = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+inline const Bytes pngFileSignature(imaging::png::signature.begin(), imaging::png::signature.end());
 
 // The CRC of a chunk: over its type and data.
 std::uint32_t pngCrc(std::string_view type, std::span<const std::uint8_t> data);

@@ -1,9 +1,12 @@
 #include "imaging/caption/glyph_rasterizer.hpp"
 
+#include "imaging/font/glyph_outline.hpp"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <exception>
 #include <utility>
 
 // How FreeType's span coverage relates to the mask byte (covered area in 1/4096 pixel divided by
@@ -23,18 +26,19 @@
 namespace photocap::imaging {
 namespace {
 
-// FT_Outline counts its points and contours in shorts.
-constexpr std::size_t maxOutlineCount = 32767;
+// FT_Outline counts its points and contours in shorts: the parser's limit keeps within them.
+static_assert(maxOutlinePoints <= 32767);
 
 struct SpanSink {
     GlyphImage* image;
-    bool ok = true;
+    std::exception_ptr failure;  // what a span's push_back threw (memory running out)
 };
 
-// FreeType calls this from C code: nothing may be thrown through it.
+// FreeType calls this from C code: nothing may be thrown through it, so a failure is kept and
+// rethrown once FreeType has returned. A glyph must not go missing from a caption quietly.
 void collectSpans(int y, int count, const FT_Span* spans, void* user) {
     auto* sink = static_cast<SpanSink*>(user);
-    if (!sink->ok) return;
+    if (sink->failure) return;
     try {
         for (int i = 0; i < count; ++i) {
             const FT_Span& span = spans[i];
@@ -43,12 +47,12 @@ void collectSpans(int y, int count, const FT_Span* spans, void* user) {
             sink->image->push_back({span.x, -1 - y, span.len, span.coverage});
         }
     } catch (...) {
-        sink->ok = false;
+        sink->failure = std::current_exception();
     }
 }
 
 bool wellFormed(const ScaledOutline& outline) {
-    if (outline.points.size() > maxOutlineCount || outline.contourEnds.size() > maxOutlineCount) {
+    if (outline.points.size() > maxOutlinePoints || outline.contourEnds.size() > maxOutlinePoints) {
         return false;
     }
     std::int64_t previous = -1;
@@ -109,7 +113,7 @@ bool GlyphRasterizer::render(const ScaledOutline& outline, std::int32_t subpixel
         FT_Outline_Reverse(&ftOutline);
     }
 
-    SpanSink sink{&image};
+    SpanSink sink{&image, nullptr};
     FT_Raster_Params params{};
     params.source = &ftOutline;
     params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
@@ -118,7 +122,9 @@ bool GlyphRasterizer::render(const ScaledOutline& outline, std::int32_t subpixel
     // The clip box is in whole pixels, y up, right and top exclusive.
     params.clip_box = {static_cast<FT_Pos>(clip.left), static_cast<FT_Pos>(-clip.bottom),
                        static_cast<FT_Pos>(clip.right), static_cast<FT_Pos>(-clip.top)};
-    return FT_Outline_Render(library_, &ftOutline, &params) == 0 && sink.ok;
+    const FT_Error rendered = FT_Outline_Render(library_, &ftOutline, &params);
+    if (sink.failure) std::rethrow_exception(sink.failure);
+    return rendered == 0;
 }
 
 }  // namespace photocap::imaging

@@ -60,28 +60,28 @@ std::string hexBytes(ByteView bytes, std::uint64_t offset, std::uint64_t count) 
 }  // namespace
 
 Result<CharacterMap> CharacterMap::select(ByteView cmap) {
-    if (cmap.size() < encodingRecordsStart) return invalidFont("cmap too short");
+    if (cmap.size() < encodingRecordsStart) return fontFailure(FontError::cmapTooShort);
     const std::uint16_t recordCount = cmap.u16(2);
     if (!cmap.contains(encodingRecordsStart, encodingRecordSize * recordCount)) {
-        return invalidFont("cmap too short");
+        return fontFailure(FontError::cmapTooShort);
     }
     const auto chosen = chooseSubtable(cmap, recordCount);
-    if (!chosen) return unsupportedFont("cmap encoding");
+    if (!chosen) return fontFailure(FontError::cmapEncoding);
     const std::uint32_t offset = *chosen;
     // A subtable must at least hold its format word; one whose header is cut off by the end of
     // cmap is placed where no subtable fits, so it gets the same text.
-    if (offset == 0 || !cmap.contains(offset, 2)) return invalidFont("bad cmap offset");
+    if (offset == 0 || !cmap.contains(offset, 2)) return fontFailure(FontError::badCmapOffset);
 
     CharacterMap map;
     map.cmap_ = cmap;
     map.subtable_ = offset;
     const std::uint16_t format = cmap.u16(offset);
     if (format == 4) {
-        if (!cmap.contains(offset, format4HeaderSize)) return invalidFont("bad cmap offset");
+        if (!cmap.contains(offset, format4HeaderSize)) return fontFailure(FontError::badCmapOffset);
         const std::uint16_t language = cmap.u16(offset + 4);
-        if (language != 0) return unsupportedFont("language: " + std::to_string(language));
+        if (language != 0) return fontFailure(FontError::cmapLanguage, std::to_string(language));
         const std::uint16_t segCountX2 = cmap.u16(offset + 6);
-        if (segCountX2 % 2 != 0) return invalidFont("bad segCountX2: " + std::to_string(segCountX2));
+        if (segCountX2 % 2 != 0) return fontFailure(FontError::badSegCountX2, std::to_string(segCountX2));
         map.format_ = Format::segmentToDelta;
         map.segCountX2_ = segCountX2;
         // Segment i is usable when its idRangeOffset, the last of its four entries, fits.
@@ -91,21 +91,21 @@ Result<CharacterMap> CharacterMap::select(ByteView cmap) {
         return map;
     }
     if (format == 12) {
-        if (!cmap.contains(offset, format12HeaderSize)) return invalidFont("bad cmap offset");
-        if (cmap.u16(offset + 2) != 0) return invalidFont("cmap format: " + hexBytes(cmap, offset, 4));
+        if (!cmap.contains(offset, format12HeaderSize)) return fontFailure(FontError::badCmapOffset);
+        if (cmap.u16(offset + 2) != 0) return fontFailure(FontError::badCmapFormat12Reserved, hexBytes(cmap, offset, 4));
         const std::uint32_t language = cmap.u32(offset + 8);
-        if (language != 0) return unsupportedFont("language: " + std::to_string(language));
+        if (language != 0) return fontFailure(FontError::cmapLanguage, std::to_string(language));
         const std::uint32_t groupCount = cmap.u32(offset + 12);
         // In 64 bits, so a group count that wraps the 32-bit product cannot pass.
         if (cmap.u32(offset + 4) != format12HeaderSize + groupSize * groupCount) {
-            return invalidFont("inconsistent cmap length");
+            return fontFailure(FontError::inconsistentCmapLength);
         }
         map.format_ = Format::segmentedCoverage;
         const std::uint64_t room = (cmap.size() - offset - format12HeaderSize) / groupSize;
         map.entryCount_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(groupCount, room));
         return map;
     }
-    return unsupportedFont("cmap format: " + std::to_string(format));
+    return fontFailure(FontError::cmapFormat, std::to_string(format));
 }
 
 GlyphIndex CharacterMap::glyphIndex(char32_t codePoint) const {

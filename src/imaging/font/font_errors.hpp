@@ -1,27 +1,47 @@
 #pragma once
-// The two kinds of font loading failure. Their texts are what the failure line shows.
+// Every text the TrueType parser fails with, in one table: each check of the format and each
+// feature this reader does not handle. A text's {} slot takes the number or bytes of one failure.
 
-#include <string>
+#include <cstdint>
+#include <expected>
 #include <string_view>
 
 #include "error.hpp"
 
 namespace photocap::imaging {
 
-inline constexpr std::string_view fontErrorPrefix = "truetype: ";
+enum class FontError : std::uint8_t {
+    // The font breaks the format: "truetype: invalid TrueType format: ...".
+    dataTooShort,
+    badTtfVersion,
+    badTtcVersion,
+    badTtcFontCount,
+    ttcOffsetTableTooShort,
+    badTtcOffset,
+    recursiveTtc,
+    tableOutOfBounds,
+    badHeadLength,
+    badIndexToLocFormat,
+    badMaxpLength,
+    badHheaLength,
+    badHmtxLength,
+    cmapTooShort,
+    badCmapOffset,
+    badSegCountX2,
+    badCmapFormat12Reserved,
+    inconsistentCmapLength,
+    kernTooShort,
+    badKernTableLength,
 
-// The font breaks the TrueType format.
-inline std::unexpected<Error> invalidFont(std::string_view detail) {
-    std::string text(fontErrorPrefix);
-    text.append("invalid TrueType format: ").append(detail);
-    return fail(std::move(text));
-}
+    // Well formed, but beyond this reader: "truetype: unsupported TrueType feature: ...".
+    cmapEncoding,
+    cmapLanguage,
+    cmapFormat,
+    kernVersion,
+    kernNoTables,
+    kernCoverage,
+};
 
-// The font is well formed but uses something this reader does not handle.
-inline std::unexpected<Error> unsupportedFont(std::string_view detail) {
-    std::string text(fontErrorPrefix);
-    text.append("unsupported TrueType feature: ").append(detail);
-    return fail(std::move(text));
-}
+std::unexpected<Error> fontFailure(FontError error, std::string_view detail = {});
 
 }  // namespace photocap::imaging

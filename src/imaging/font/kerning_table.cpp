@@ -27,15 +27,15 @@ std::string hex4(std::uint16_t value) {
 Result<KerningTable> KerningTable::read(ByteView kern) {
     KerningTable table;
     if (kern.size() == 0) return table;
-    if (kern.size() < firstPairOffset) return invalidFont("kern data too short");
+    if (kern.size() < firstPairOffset) return fontFailure(FontError::kernTooShort);
     const std::uint16_t version = kern.u16(0);
-    if (version != 0) return unsupportedFont("kern version: " + std::to_string(version));
-    if (kern.u16(2) == 0) return unsupportedFont("kern nTables: 0");
+    if (version != 0) return fontFailure(FontError::kernVersion, std::to_string(version));
+    if (kern.u16(2) == 0) return fontFailure(FontError::kernNoTables);
     const std::uint16_t coverage = kern.u16(8);
-    if (coverage != horizontalFormat0) return unsupportedFont("kern coverage: 0x" + hex4(coverage));
+    if (coverage != horizontalFormat0) return fontFailure(FontError::kernCoverage, hex4(coverage));
     const std::uint16_t pairCount = kern.u16(10);
     if (kern.u16(6) != subtableHeaderSize + pairSize * pairCount) {
-        return invalidFont("bad kern table length");
+        return fontFailure(FontError::badKernTableLength);
     }
     table.kern_ = kern;
     const std::uint64_t room = (kern.size() - firstPairOffset) / pairSize;

@@ -41,27 +41,27 @@ std::optional<TableTag> recognisedTag(std::uint32_t value) {
 
 // The start of the font to use: 0 for a single font, the first member of a collection.
 Result<std::uint64_t> locateFont(ByteView data) {
-    if (data.size() < offsetTableSize) return invalidFont("TTF data is too short");
+    if (data.size() < offsetTableSize) return fontFailure(FontError::dataTooShort);
     const std::uint32_t version = data.u32(0);
     if (version == trueTypeVersion) return 0;
-    if (version != collectionTag) return invalidFont("bad TTF version");
+    if (version != collectionTag) return fontFailure(FontError::badTtfVersion);
 
     const std::uint32_t collection = data.u32(4);
     if (collection != collectionVersion1 && collection != collectionVersion2) {
-        return invalidFont("bad TTC version");
+        return fontFailure(FontError::badTtcVersion);
     }
     const std::uint32_t fontCount = data.u32(8);
-    if (fontCount == 0) return invalidFont("bad number of TTC fonts");
+    if (fontCount == 0) return fontFailure(FontError::badTtcFontCount);
     if (!data.contains(offsetTableSize, std::uint64_t{4} * fontCount)) {
-        return invalidFont("TTC offset table is too short");
+        return fontFailure(FontError::ttcOffsetTableTooShort);
     }
     const std::uint32_t first = data.u32(offsetTableSize);
-    if (first == 0 || first > data.size()) return invalidFont("bad TTC offset");
+    if (first == 0 || first > data.size()) return fontFailure(FontError::badTtcOffset);
 
-    if (!data.contains(first, offsetTableSize)) return invalidFont("TTF data is too short");
+    if (!data.contains(first, offsetTableSize)) return fontFailure(FontError::dataTooShort);
     const std::uint32_t memberVersion = data.u32(first);
-    if (memberVersion == collectionTag) return invalidFont("recursive TTC");
-    if (memberVersion != trueTypeVersion) return invalidFont("bad TTF version");
+    if (memberVersion == collectionTag) return fontFailure(FontError::recursiveTtc);
+    if (memberVersion != trueTypeVersion) return fontFailure(FontError::badTtfVersion);
     return first;
 }
 
@@ -74,7 +74,7 @@ Result<TableDirectory> readTableDirectory(ByteView data) {
     const std::uint16_t tableCount = data.u16(*start + 4);
     const std::uint64_t recordsStart = *start + offsetTableSize;
     if (!data.contains(recordsStart, tableRecordSize * tableCount)) {
-        return invalidFont("TTF data is too short");
+        return fontFailure(FontError::dataTooShort);
     }
 
     TableDirectory directory;
@@ -87,8 +87,7 @@ Result<TableDirectory> readTableDirectory(ByteView data) {
         // Compared in 64 bits, so a sum that wraps past 2^32 is refused too; the text shows the
         // sum as a 32-bit number.
         if (std::uint64_t{offset} + length > data.size()) {
-            return invalidFont("offset + length too large: " +
-                               std::to_string(static_cast<std::uint32_t>(offset + length)));
+            return fontFailure(FontError::tableOutOfBounds, std::to_string(static_cast<std::uint32_t>(offset + length)));
         }
         directory.tables[static_cast<std::size_t>(*known)] = {offset, length};
     }

@@ -79,10 +79,11 @@ Result<Picture> decodeJpeg(std::span<const std::uint8_t> file) {
         return std::unexpected(jpegFailure(*walk.failure));
     }
 
-    Canvas canvas = Canvas::allocateChecked(frame.width, frame.height);
-    run.canvas = canvas.data();
+    auto canvas = Canvas::allocate(frame.width, frame.height);
+    if (!canvas) return std::unexpected(canvas.error());
+    run.canvas = canvas->data();
     if (auto decoded = decodeScans(run); !decoded) return std::unexpected(decoded.error());
-    return Picture{std::move(canvas)};
+    return Picture{std::move(*canvas)};
 }
 
 }  // namespace photocap::imaging

@@ -69,14 +69,8 @@ constexpr std::array messages{
     Message{JpegError::tooManyScans, Kind::unsupported, "more than 256 scans"},
 };
 
-constexpr bool inOrder() {
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        if (static_cast<std::size_t>(messages[i].error) != i) return false;
-    }
-    return true;
-}
-static_assert(inOrder(), "messages must be listed in the order of JpegError");
-static_assert(messages.size() == static_cast<std::size_t>(JpegError::tooManyScans) + 1);
+static_assert(listsEveryErrorInOrder(messages, &Message::error, JpegError::tooManyScans),
+              "messages must be listed in the order of JpegError");
 
 }  // namespace
 

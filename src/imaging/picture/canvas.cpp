@@ -1,21 +1,24 @@
 #include "imaging/picture/canvas.hpp"
 
-#include <string>
+#include <new>
+
+#include "imaging/picture/picture_errors.hpp"
 
 namespace photocap::imaging {
 
 Result<> checkPictureSize(std::uint64_t width, std::uint64_t height, std::uint64_t limit) {
     // width and height are below 2^32 each, so the product cannot overflow 64 bits.
-    if (width * height > limit) {
-        return fail("image: picture of " + std::to_string(width) + "x" + std::to_string(height) +
-                    " pixels is larger than the limit of " + std::to_string(limit) + " pixels");
-    }
+    if (width * height > limit) return pictureTooLarge(width, height, limit);
     return {};
 }
 
 Result<Canvas> Canvas::allocate(std::uint32_t width, std::uint32_t height) {
     if (auto ok = checkPictureSize(width, height); !ok) return std::unexpected(ok.error());
-    return allocateChecked(width, height);
+    try {
+        return allocateChecked(width, height);
+    } catch (const std::bad_alloc&) {
+        return notEnoughMemory(width, height);
+    }
 }
 
 Canvas Canvas::allocateChecked(std::uint32_t width, std::uint32_t height) {

@@ -22,9 +22,12 @@ Result<> checkPictureSize(std::uint64_t width, std::uint64_t height, std::uint64
 class Canvas {
 public:
     Canvas() = default;
-    // Samples are left uninitialised: every decoder overwrites all of them.
+    // Samples are left uninitialised: every decoder overwrites all of them. The one path for a
+    // canvas of outside size: the size limit, then "image: not enough memory for a picture of WxH
+    // pixels" when the allocation fails, never an exception.
     static Result<Canvas> allocate(std::uint32_t width, std::uint32_t height);
-    // For a size that has passed checkPictureSize already.
+    // For a size that has passed checkPictureSize already; throws std::bad_alloc when memory runs
+    // out, which the batch driver turns into the same failure.
     static Canvas allocateChecked(std::uint32_t width, std::uint32_t height);
 
     std::uint32_t width() const { return width_; }

@@ -14,103 +14,53 @@ void put(std::uint8_t* p, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::u
     p[3] = a;
 }
 
-Canvas convert(const Grey8& src) {
+// The one walk over a model's pixels: pixel(out, i) writes canvas pixel i. What stays per model
+// is only its formula, inlined into each loop so that every loop keeps its constant strides.
+template <class Model, class Pixel>
+Canvas eachPixel(const Model& src, Pixel pixel) {
     Canvas dst = Canvas::allocateChecked(src.width, src.height);
     std::uint8_t* out = dst.data();
-    for (std::size_t i = 0, n = src.samples.size(); i < n; ++i) {
-        std::uint8_t v = src.samples[i];
-        put(out + 4 * i, v, v, v, 255);
-    }
+    for (std::size_t i = 0, n = std::size_t{src.width} * src.height; i < n; ++i) pixel(out + 4 * i, i);
     return dst;
+}
+
+Canvas convert(const Grey8& src) {
+    return eachPixel(src, [&](std::uint8_t* p, std::size_t i) {
+        const std::uint8_t v = src.samples[i];
+        put(p, v, v, v, 255);
+    });
 }
 
 Canvas convert(const Grey16& src) {
-    Canvas dst = Canvas::allocateChecked(src.width, src.height);
-    std::uint8_t* out = dst.data();
-    for (std::size_t i = 0, n = src.samples.size(); i < n; ++i) {
-        std::uint8_t v = highByte(src.samples[i]);
-        put(out + 4 * i, v, v, v, 255);
-    }
-    return dst;
-}
-
-// The chroma sample of luma pixel (x, y): each chroma sample covers its whole block.
-struct ChromaStep {
-    unsigned xShift, yShift;
-};
-
-ChromaStep chromaStep(ChromaRatio ratio) {
-    switch (ratio) {
-        case ChromaRatio::r444: return {0, 0};
-        case ChromaRatio::r422: return {1, 0};
-        case ChromaRatio::r420: return {1, 1};
-        case ChromaRatio::r440: return {0, 1};
-        case ChromaRatio::r411: return {2, 0};
-        case ChromaRatio::r410: return {2, 1};
-    }
-    return {0, 0};
-}
-
-Canvas convert(const YCbCr8& src) {
-    Canvas dst = Canvas::allocateChecked(src.width, src.height);
-    const ChromaStep step = chromaStep(src.ratio);
-    for (std::uint32_t y = 0; y < src.height; ++y) {
-        const std::uint8_t* luma = src.y.data() + std::size_t{y} * src.width;
-        const std::size_t chromaRow = std::size_t{y >> step.yShift} * src.chromaWidth;
-        const std::uint8_t* cb = src.cb.data() + chromaRow;
-        const std::uint8_t* cr = src.cr.data() + chromaRow;
-        std::uint8_t* out = dst.row(y);
-        for (std::uint32_t x = 0; x < src.width; ++x) {
-            Rgb8 c = yCbCrToRgb(luma[x], cb[x >> step.xShift], cr[x >> step.xShift]);
-            put(out + 4 * std::size_t{x}, c.r, c.g, c.b, 255);
-        }
-    }
-    return dst;
-}
-
-Canvas convert(const Cmyk8& src) {
-    Canvas dst = Canvas::allocateChecked(src.width, src.height);
-    std::uint8_t* out = dst.data();
-    const std::uint8_t* in = src.samples.data();
-    for (std::size_t i = 0, n = std::size_t{src.width} * src.height; i < n; ++i) {
-        const std::uint8_t* p = in + 4 * i;
-        put(out + 4 * i, cmykChannel(p[0], p[3]), cmykChannel(p[1], p[3]), cmykChannel(p[2], p[3]), 255);
-    }
-    return dst;
+    return eachPixel(src, [&](std::uint8_t* p, std::size_t i) {
+        const std::uint8_t v = highByte(src.samples[i]);
+        put(p, v, v, v, 255);
+    });
 }
 
 Canvas convert(Canvas&& src) { return std::move(src); }
 
 Canvas convert(const PremultipliedRgba16& src) {
-    Canvas dst = Canvas::allocateChecked(src.width, src.height);
-    std::uint8_t* out = dst.data();
-    for (std::size_t i = 0, n = src.samples.size(); i < n; ++i) out[i] = highByte(src.samples[i]);
-    return dst;
+    return eachPixel(src, [&](std::uint8_t* p, std::size_t i) {
+        const std::uint16_t* s = &src.samples[4 * i];
+        put(p, highByte(s[0]), highByte(s[1]), highByte(s[2]), highByte(s[3]));
+    });
 }
 
 Canvas convert(const StraightRgba8& src) {
-    Canvas dst = Canvas::allocateChecked(src.width, src.height);
-    std::uint8_t* out = dst.data();
-    const std::uint8_t* in = src.samples.data();
-    for (std::size_t i = 0, n = std::size_t{src.width} * src.height; i < n; ++i) {
-        const std::uint8_t* p = in + 4 * i;
-        const std::uint8_t a = p[3];
-        put(out + 4 * i, premultiply8(p[0], a), premultiply8(p[1], a), premultiply8(p[2], a), a);
-    }
-    return dst;
+    return eachPixel(src, [&](std::uint8_t* p, std::size_t i) {
+        const std::uint8_t* s = &src.samples[4 * i];
+        const std::uint8_t a = s[3];
+        put(p, premultiply8(s[0], a), premultiply8(s[1], a), premultiply8(s[2], a), a);
+    });
 }
 
 Canvas convert(const StraightRgba16& src) {
-    Canvas dst = Canvas::allocateChecked(src.width, src.height);
-    std::uint8_t* out = dst.data();
-    const std::uint16_t* in = src.samples.data();
-    for (std::size_t i = 0, n = std::size_t{src.width} * src.height; i < n; ++i) {
-        const std::uint16_t* p = in + 4 * i;
-        const std::uint16_t a = p[3];
-        put(out + 4 * i, premultiply16(p[0], a), premultiply16(p[1], a), premultiply16(p[2], a),
-            highByte(a));
-    }
-    return dst;
+    return eachPixel(src, [&](std::uint8_t* p, std::size_t i) {
+        const std::uint16_t* s = &src.samples[4 * i];
+        const std::uint16_t a = s[3];
+        put(p, premultiply16(s[0], a), premultiply16(s[1], a), premultiply16(s[2], a), highByte(a));
+    });
 }
 
 Canvas convert(const Palette8& src) {
@@ -121,13 +71,10 @@ Canvas convert(const Palette8& src) {
         premultiplied[i] = {premultiply8(c[0], c[3]), premultiply8(c[1], c[3]),
                             premultiply8(c[2], c[3]), c[3]};
     }
-    Canvas dst = Canvas::allocateChecked(src.width, src.height);
-    std::uint8_t* out = dst.data();
-    for (std::size_t i = 0, n = src.indices.size(); i < n; ++i) {
+    return eachPixel(src, [&](std::uint8_t* p, std::size_t i) {
         const auto& c = premultiplied[src.indices[i]];
-        put(out + 4 * i, c[0], c[1], c[2], c[3]);
-    }
-    return dst;
+        put(p, c[0], c[1], c[2], c[3]);
+    });
 }
 
 }  // namespace

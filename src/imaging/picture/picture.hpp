@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -19,23 +21,6 @@ struct Grey8 {
 struct Grey16 {
     std::uint32_t width = 0, height = 0;
     std::vector<std::uint16_t> samples;  // width per row
-};
-
-// How many luma pixels share one chroma sample, horizontally x vertically.
-enum class ChromaRatio { r444, r422, r420, r440, r411, r410 };
-
-struct YCbCr8 {
-    std::uint32_t width = 0, height = 0;
-    ChromaRatio ratio = ChromaRatio::r444;
-    std::vector<std::uint8_t> y;       // width per row
-    std::vector<std::uint8_t> cb, cr;  // chromaWidth per row, chromaHeight rows
-    std::uint32_t chromaWidth = 0, chromaHeight = 0;
-};
-
-// Ink values: 0 is no ink, 255 full ink.
-struct Cmyk8 {
-    std::uint32_t width = 0, height = 0;
-    std::vector<std::uint8_t> samples;  // C, M, Y, K per pixel
 };
 
 struct PremultipliedRgba16 {
@@ -62,7 +47,19 @@ struct Palette8 {
 };
 
 // A premultiplied RGBA 8 picture is the canvas itself.
-using Picture = std::variant<Grey8, Grey16, YCbCr8, Cmyk8, Canvas, PremultipliedRgba16,
-                             StraightRgba8, StraightRgba16, Palette8>;
+using Picture = std::variant<Grey8, Grey16, Canvas, PremultipliedRgba16, StraightRgba8, StraightRgba16, Palette8>;
+
+// Width and height of whichever model the picture holds.
+inline std::pair<std::uint32_t, std::uint32_t> dimensionsOf(const Picture& picture) {
+    return std::visit(
+        [](const auto& model) -> std::pair<std::uint32_t, std::uint32_t> {
+            if constexpr (std::is_same_v<std::decay_t<decltype(model)>, Canvas>) {
+                return {model.width(), model.height()};
+            } else {
+                return {model.width, model.height};
+            }
+        },
+        picture);
+}
 
 }  // namespace photocap::imaging

@@ -8,7 +8,8 @@
 
 #include "imaging/png_decode/idat_stream.hpp"
 #include "imaging/png_decode/interlace.hpp"
-#include "imaging/png_decode/png_failure.hpp"
+#include "imaging/png_decode/png_decode_errors.hpp"
+#include "imaging/picture/picture_errors.hpp"
 #include "imaging/png_decode/png_pixels.hpp"
 #include "imaging/png_decode/scanline_filter.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-#include "imaging/png_decode/png_failure.hpp"
+#include "imaging/png_decode/png_decode_errors.hpp"
 
 namespace photocap::imaging::png {
 

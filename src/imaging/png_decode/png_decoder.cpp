@@ -6,15 +6,14 @@
 
 #include "imaging/png_decode/image_data.hpp"
 #include "imaging/png_decode/png_chunk.hpp"
-#include "imaging/png_decode/png_failure.hpp"
+#include "imaging/png_decode/png_decode_errors.hpp"
 #include "imaging/png_decode/png_header.hpp"
+#include "imaging/picture/png_signature.hpp"
 
 namespace photocap::imaging {
 namespace {
 
 using namespace png;
-
-constexpr std::array<std::uint8_t, 8> pngSignature{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
 // How far the chunk walk has come; the critical chunks may only appear in this order.
 enum class Stage { start, seenIhdr, seenPlte, seenTrns, seenIdat, seenIend };
@@ -40,7 +39,7 @@ public:
     explicit ChunkWalk(std::span<const std::uint8_t> file) : file_(file) {}
 
     Result<Picture> run() {
-        std::size_t offset = pngSignature.size();
+        std::size_t offset = signature.size();
         while (stage_ != Stage::seenIend) {
             auto chunk = readChunk(file_, offset);
             if (!chunk) return pngFailure(PngFault::unexpectedEof);
@@ -120,7 +119,7 @@ private:
 
 Result<Picture> decodePng(std::span<const std::uint8_t> file) {
     // The caller recognised the file by this signature; a file without it is not ours to read.
-    if (file.size() < pngSignature.size() || !std::equal(pngSignature.begin(), pngSignature.end(), file.begin())) {
+    if (file.size() < signature.size() || !std::equal(signature.begin(), signature.end(), file.begin())) {
         return fail("image: unknown format");
     }
     return ChunkWalk(file).run();

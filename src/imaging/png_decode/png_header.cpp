@@ -1,6 +1,6 @@
 #include "imaging/png_decode/png_header.hpp"
 
-#include "imaging/png_decode/png_failure.hpp"
+#include "imaging/png_decode/png_decode_errors.hpp"
 #include "big_endian.hpp"
 
 namespace photocap::imaging::png {

@@ -4,7 +4,8 @@
 #include <new>
 #include <vector>
 
-#include "imaging/png_decode/png_failure.hpp"
+#include "imaging/png_decode/png_decode_errors.hpp"
+#include "imaging/picture/picture_errors.hpp"
 #include "big_endian.hpp"
 
 namespace photocap::imaging::png {
@@ -35,18 +36,23 @@ unsigned bytesPerModelPixel(SampleLayout layout) {
 }
 
 
-std::unexpected<Error> outOfMemory(const ImageHeader& header) { return notEnoughMemory(header.width, header.height); }
+// Room for every sample of the picture, reserved but untouched (see coverRow).
+template <class Sample>
+Result<> reserveSamples(std::vector<Sample>& samples, const ImageHeader& header, std::size_t samplesPerPixel) {
+    try {
+        samples.reserve(std::size_t{header.width} * header.height * samplesPerPixel);
+    } catch (const std::bad_alloc&) {
+        return notEnoughMemory(header.width, header.height);
+    }
+    return {};
+}
 
 template <class Model>
 Result<Picture> allocateModel(const ImageHeader& header, std::size_t samplesPerPixel) {
     Model model;
     model.width = header.width;
     model.height = header.height;
-    try {
-        model.samples.reserve(std::size_t{header.width} * header.height * samplesPerPixel);
-    } catch (const std::bad_alloc&) {
-        return outOfMemory(header);
-    }
+    if (auto ok = reserveSamples(model.samples, header, samplesPerPixel); !ok) return std::unexpected(ok.error());
     return Picture{std::move(model)};
 }
 
@@ -95,8 +101,9 @@ SampleLayout sampleLayoutOf(const ImageHeader& header, const ColourKey& key) {
 
 Result<> checkModelSize(const ImageHeader& header, SampleLayout layout) {
     if (auto ok = checkPictureSize(header.width, header.height); !ok) return ok;
-    // The canvas limit is also the most a model may take: 4 bytes per pixel at its largest.
-    return checkPictureSize(header.width, header.height, maxCanvasPixels * 4 / bytesPerModelPixel(layout));
+    // Models of up to 4 bytes per pixel fit wherever the canvas does.
+    if (bytesPerModelPixel(layout) <= 4) return {};
+    return checkPictureSize(header.width, header.height, maxSixteenBitPixels);
 }
 
 Result<Picture> allocatePicture(const ImageHeader& header, SampleLayout layout, const Palette& palette) {
@@ -112,24 +119,21 @@ Result<Picture> allocatePicture(const ImageHeader& header, SampleLayout layout, 
         case SampleLayout::rgb16KeyToRgba16:
         case SampleLayout::rgba16: return allocateModel<StraightRgba16>(header, 4);
         case SampleLayout::rgb16ToPremultiplied16: return allocateModel<PremultipliedRgba16>(header, 4);
-        case SampleLayout::rgb8ToCanvas: try { return Picture{Canvas::allocateChecked(header.width, header.height)};
-            } catch (const std::bad_alloc&) {
-                return outOfMemory(header);
-            }
+        case SampleLayout::rgb8ToCanvas: {
+            auto canvas = Canvas::allocate(header.width, header.height);
+            if (!canvas) return std::unexpected(canvas.error());
+            return Picture{std::move(*canvas)};
+        }
         case SampleLayout::indexed: {
             Palette8 model;
             model.width = header.width;
             model.height = header.height;
             model.colours = palette.colours;
-            try {
-                model.indices.reserve(std::size_t{header.width} * header.height);
-            } catch (const std::bad_alloc&) {
-                return outOfMemory(header);
-            }
+            if (auto ok = reserveSamples(model.indices, header, 1); !ok) return std::unexpected(ok.error());
             return Picture{std::move(model)};
         }
     }
-    return outOfMemory(header);
+    return notEnoughMemory(header.width, header.height);
 }
 
 RowWriter::RowWriter(const ImageHeader& header, const ColourKey& key, SampleLayout layout, Picture& picture)
@@ -143,6 +147,10 @@ RowWriter::RowWriter(const ImageHeader& header, const ColourKey& key, SampleLayo
     }
 }
 
+// The walk is shared (coverRow grows the model, forEachPixel visits the pass's pixels); each case
+// keeps only its layout's pixel: how many bytes it reads, which model it fills and whether a
+// colour key or an alpha sample makes its alpha. They stay separate cases, not one loop with
+// per-pixel tests of the layout, so that each inner loop has fixed strides and no branch.
 void RowWriter::write(std::span<const std::uint8_t> row, const Pass& pass, std::uint32_t passRow) {
     const std::uint8_t* in = row.data();
     switch (layout_) {

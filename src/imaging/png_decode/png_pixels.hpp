@@ -31,8 +31,13 @@ enum class SampleLayout {
 
 SampleLayout sampleLayoutOf(const ImageHeader& header, const ColourKey& key);
 
+// A model of 16 bits per sample and four samples takes 8 bytes a pixel: it may take no more bytes
+// than the largest canvas, so it holds half as many pixels.
+inline constexpr std::uint64_t maxSixteenBitPixels = maxCanvasPixels * 4 / 8;
+
 // Refuses a picture whose model would not fit the memory limit, before anything is allocated:
-// the canvas limit in pixels, and the same limit in bytes for models of 8 bytes per pixel.
+// the canvas limit in pixels, and the same limit in bytes for models of 8 bytes per pixel
+// (maxSixteenBitPixels).
 Result<> checkModelSize(const ImageHeader& header, SampleLayout layout);
 
 // The model, with room reserved for the whole picture; the rows fill every sample.

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "imaging/png_encode/byte_buffer.hpp"
-#include "imaging/png_encode/raw_rows.hpp"
+#include "imaging/png_encode/colour_type_and_alpha.hpp"
 #include "imaging/png_encode/row_filter.hpp"
 #include "imaging/picture/canvas.hpp"
 

@@ -9,7 +9,7 @@
 
 #include "byte_stream.hpp"
 #include "error.hpp"
-#include "imaging/png_encode/raw_rows.hpp"
+#include "imaging/png_encode/colour_type_and_alpha.hpp"
 
 namespace photocap::imaging {
 

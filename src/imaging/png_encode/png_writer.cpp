@@ -7,7 +7,7 @@
 #include "imaging/png_encode/filtered_stream.hpp"
 #include "imaging/png_encode/parallel_deflate.hpp"
 #include "imaging/png_encode/png_chunks.hpp"
-#include "imaging/png_encode/raw_rows.hpp"
+#include "imaging/png_encode/colour_type_and_alpha.hpp"
 #include "imaging/png_encode/worker_pool.hpp"
 #include "big_endian.hpp"
 

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "imaging/caption/add_label.hpp"
 #include "imaging/caption/captions.hpp"
-#include "caption_fixtures.hpp"
+#include "support/caption_fixtures.hpp"
 
 namespace photocap::imaging {
 namespace {
@@ -277,9 +279,28 @@ TEST(AddLabel, GlyphTooLargeToDrawStillAdvances) {
 
 TEST(AddLabel, PenArithmeticWrapsInsteadOfOverflowing) {
     const Font font = caption_test::parsedFont(caption_test::blockFontRecipe());
+    const auto drawn = [&](std::int64_t x, std::int64_t y) {
+        Canvas canvas = filledCanvas(60, 60);
+        addLabel(canvas, font, 96, x, y, 0, 102, "AB");
+        return canvas;
+    };
+    // The pen is x * 64 and (height - y) * 64 modulo 2^32: a position 2^26 pixels away, or one
+    // whose product wraps, lands where its remainder does.
+    struct Case {
+        std::int64_t x, y, sameAsX, sameAsY;
+    };
+    for (const Case& c : {Case{32 + (std::int64_t{1} << 26), 32, 32, 32}, Case{32 - (std::int64_t{1} << 26), 32, 32, 32},
+                          Case{32, 32 + (std::int64_t{1} << 26), 32, 32}, Case{INT64_MAX, 32, -1, 32},
+                          Case{INT64_MIN, 32, 0, 32}}) {
+        const Canvas expected = drawn(c.sameAsX, c.sameAsY);
+        EXPECT_FALSE(inkRuns(expected, 27).empty());
+        const Canvas canvas = drawn(c.x, c.y);
+        EXPECT_TRUE(std::equal(canvas.bytes().begin(), canvas.bytes().end(), expected.bytes().begin()))
+            << "x " << c.x << ", y " << c.y;
+    }
+    // Extremes in every argument at once must stay defined (the sanitizer build checks that).
     Canvas canvas = filledCanvas(60, 60);
     for (std::int64_t extreme : {INT64_MAX, INT64_MIN, std::int64_t{1} << 31, -(std::int64_t{1} << 31)}) {
-        addLabel(canvas, font, 96, extreme, 32, 0, 102, "AB");
         addLabel(canvas, font, 96, 32, extreme, extreme, extreme, "AB");
         addLabel(canvas, font, 1000, extreme, extreme, 1, 1, "AB");
     }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/caption/caption_compositing.hpp"
-#include "caption_fixtures.hpp"
+#include "support/caption_fixtures.hpp"
 
 namespace photocap::imaging {
 namespace {

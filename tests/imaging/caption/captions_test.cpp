@@ -8,7 +8,8 @@
 
 #include "imaging/caption/add_label.hpp"
 #include "imaging/caption/captions.hpp"
-#include "caption_fixtures.hpp"
+#include "support/caption_fixtures.hpp"
+#include "support/test_data.hpp"
 
 namespace photocap::imaging {
 namespace {
@@ -75,8 +76,9 @@ std::optional<Font> realFont() {
 }
 
 TEST(Captions, EmptyMakeAndModelDrawNothing) {
+    PHOTOCAP_NEED_TEST_DATA(::photocap::testing::fontPath());
     auto font = realFont();
-    if (!font) GTEST_SKIP() << "no font at " << PHOTOCAP_FONT_PATH;
+    ASSERT_TRUE(font);
     CaptionTexts texts;
     CaptionFields fields;
     fields.make = fields.model = "\"\"";
@@ -92,8 +94,9 @@ TEST(Captions, EmptyMakeAndModelDrawNothing) {
 // cache serves the repeated quarter-pixel offsets) and drawing every glyph through its own call,
 // pushed to the same pen by spaces of the same advance, must give identical bytes.
 TEST(Captions, GlyphCacheChangesNoPixel) {
+    PHOTOCAP_NEED_TEST_DATA(::photocap::testing::fontPath());
     auto font = realFont();
-    if (!font) GTEST_SKIP() << "no font at " << PHOTOCAP_FONT_PATH;
+    ASSERT_TRUE(font);
     const std::string digits = "0\xC6\x92" "80\xC6\x92" "80\xC6\x92" "80";  // 0 ƒ 8 repeated, 12 glyphs
     ASSERT_EQ(font->horizontalMetrics(font->glyphIndex(U' ')).advanceWidth,
               font->horizontalMetrics(font->glyphIndex(U'0')).advanceWidth) << "the font is monospaced";
@@ -131,8 +134,9 @@ bool writePng(const Canvas& canvas, const std::string& path) {
 // A picture to look at: the seven lines of a realistic photo over a gradient, written to the
 // temporary folder. Every line must leave ink between its baseline and the line above.
 TEST(Captions, CaptionedCanvasPicture) {
+    PHOTOCAP_NEED_TEST_DATA(::photocap::testing::fontPath());
     auto font = realFont();
-    if (!font) GTEST_SKIP() << "no font at " << PHOTOCAP_FONT_PATH;
+    ASSERT_TRUE(font);
     Canvas canvas = filledCanvas(1400, 800);
     for (std::uint32_t y = 0; y < canvas.height(); ++y) {
         for (std::uint32_t x = 0; x < canvas.width(); ++x) {

@@ -13,7 +13,8 @@
 #include <set>
 
 #include "imaging/caption/add_label.hpp"
-#include "caption_fixtures.hpp"
+#include "support/caption_fixtures.hpp"
+#include "support/test_data.hpp"
 
 namespace photocap::imaging {
 namespace {
@@ -98,8 +99,9 @@ struct Difference {
 class ReferenceRendering : public ::testing::Test {
 protected:
     void SetUp() override {
+        PHOTOCAP_NEED_TEST_DATA(::photocap::testing::fontPath());
         auto bytes = caption_test::realFontBytes();
-        if (!bytes) GTEST_SKIP() << "no font at " << PHOTOCAP_FONT_PATH;
+        ASSERT_TRUE(bytes);
         ref_.bytes = *bytes;
         ASSERT_EQ(FT_Init_FreeType(&ref_.library), 0);
         ASSERT_EQ(FT_New_Memory_Face(ref_.library, ref_.bytes.data(), static_cast<FT_Long>(ref_.bytes.size()), 0,

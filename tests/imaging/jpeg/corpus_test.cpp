@@ -10,20 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "independent_decode.hpp"
-#include "jpeg_test_helpers.hpp"
+#include "support/jpeg_reference.hpp"
+#include "support/jpeg_checks.hpp"
+#include "support/run_tool.hpp"
+#include "support/test_data.hpp"
 
 namespace photocap::testing {
 namespace {
 
-Bytes readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(JpegCorpus, CameraPhotosDecodeExactly) {
-    const std::filesystem::path folder = std::filesystem::path(PHOTOCAP_SHARED_DIR) / "corpus";
-    if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no corpus at " << folder;
+    const std::filesystem::path folder = corpusFolder();
+    PHOTOCAP_NEED_TEST_DATA(folder);
     std::vector<std::filesystem::path> photos;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string ext = entry.path().extension().string();

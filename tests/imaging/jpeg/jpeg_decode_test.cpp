@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "imaging/picture/pixel_formulas.hpp"
-#include "independent_decode.hpp"
-#include "jpeg_test_helpers.hpp"
+#include "support/jpeg_reference.hpp"
+#include "support/jpeg_checks.hpp"
 
 namespace photocap::testing {
 namespace {

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "imaging/jpeg/marker_walk.hpp"
-#include "jpeg_test_helpers.hpp"
+#include "support/jpeg_checks.hpp"
 
 namespace photocap::testing {
 namespace {
 
-constexpr std::uint8_t SOF0 = 0xC0, DHT = 0xC4, SOS = 0xDA, DQT = 0xDB, EOI = 0xD9, APP0 = 0xE0;
+constexpr std::uint8_t SOF0 = 0xC0, DHT = 0xC4, SOS = 0xDA, DQT = 0xDB, EOI = 0xD9;
 
 const std::string invalid = "invalid JPEG format: ";
 const std::string unsupported = "unsupported JPEG feature: ";

@@ -17,18 +17,15 @@
 #include "imaging/picture/image_to_rgba.hpp"
 #include "imaging/png_decode/canvas_match.hpp"
 #include "imaging/png_decode/png_decoder.hpp"
+#include "support/run_tool.hpp"
+#include "support/test_data.hpp"
 
 namespace photocap::testing {
 namespace {
 namespace fs = std::filesystem;
 using imaging::Picture;
 
-fs::path suiteFolder() { return fs::path(PHOTOCAP_SHARED_DIR) / "pngsuite"; }
-
-std::vector<std::uint8_t> readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+fs::path suiteFolder() { return pngSuiteFolder(); }
 
 std::vector<std::string> suiteFiles(bool broken) {
     std::vector<std::string> names;
@@ -155,7 +152,7 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoodSuiteFile);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(BrokenSuiteFile);
 
 TEST(PngSuite, IsThere) {
-    if (!fs::exists(suiteFolder())) GTEST_SKIP() << "no PNG suite at " << suiteFolder();
+    PHOTOCAP_NEED_TEST_DATA(suiteFolder());
     EXPECT_EQ(suiteFiles(true).size(), brokenFileTexts.size());
     EXPECT_FALSE(suiteFiles(false).empty());
 }

@@ -8,7 +8,7 @@
 
 #include "imaging/png_encode/png_chunks.hpp"
 #include "imaging/png_encode/png_test_support.hpp"
-#include "imaging/png_encode/raw_rows.hpp"
+#include "imaging/png_encode/colour_type_and_alpha.hpp"
 #include "imaging/png_encode/worker_pool.hpp"
 
 namespace photocap::imaging {

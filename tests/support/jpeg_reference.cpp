@@ -1,4 +1,4 @@
-#include "independent_decode.hpp"
+#include "support/jpeg_reference.hpp"
 
 #include <algorithm>
 #include <csetjmp>
@@ -10,6 +10,7 @@
 
 #include "imaging/picture/image_to_rgba.hpp"
 #include "imaging/picture/pixel_formulas.hpp"
+#include "support/jpeg_reference_models.hpp"
 
 namespace photocap::testing {
 namespace {
@@ -105,11 +106,11 @@ bool readPlanes(Decoder& d, const Bytes& file, Planes& out) {
     return true;
 }
 
-imaging::ChromaRatio ratioOf(const Planes& p) {
+ChromaRatio ratioOf(const Planes& p) {
     const int h = p.planes[0].h / p.planes[1].h, v = p.planes[0].v / p.planes[1].v;
-    if (h == 1) return v == 1 ? imaging::ChromaRatio::r444 : imaging::ChromaRatio::r440;
-    if (h == 2) return v == 1 ? imaging::ChromaRatio::r422 : imaging::ChromaRatio::r420;
-    return v == 1 ? imaging::ChromaRatio::r411 : imaging::ChromaRatio::r410;
+    if (h == 1) return v == 1 ? ChromaRatio::r444 : ChromaRatio::r440;
+    if (h == 2) return v == 1 ? ChromaRatio::r422 : ChromaRatio::r420;
+    return v == 1 ? ChromaRatio::r411 : ChromaRatio::r410;
 }
 
 Canvas fromPlanes(const Planes& p, ExpectedModel model) {
@@ -120,7 +121,7 @@ Canvas fromPlanes(const Planes& p, ExpectedModel model) {
             return imaging::imageToRGBA(std::move(grey));
         }
         case ExpectedModel::yCbCr: {
-            imaging::YCbCr8 ycc;
+            YCbCr8 ycc;
             ycc.width = w;
             ycc.height = h;
             ycc.ratio = ratioOf(p);
@@ -129,7 +130,7 @@ Canvas fromPlanes(const Planes& p, ExpectedModel model) {
             ycc.cr = p.planes[2].samples;
             ycc.chromaWidth = p.planes[1].width;
             ycc.chromaHeight = p.planes[1].height;
-            return imaging::imageToRGBA(std::move(ycc));
+            return referenceCanvas(ycc);
         }
         case ExpectedModel::rgb: {
             Canvas canvas = Canvas::allocateChecked(w, h);
@@ -146,7 +147,7 @@ Canvas fromPlanes(const Planes& p, ExpectedModel model) {
         }
         case ExpectedModel::adobeCmyk:
         case ExpectedModel::adobeYcck: {
-            imaging::Cmyk8 cmyk{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4)};
+            Cmyk8 cmyk{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4)};
             for (std::uint32_t y = 0; y < h; ++y) {
                 for (std::uint32_t x = 0; x < w; ++x) {
                     std::uint8_t* ink = cmyk.samples.data() + (std::size_t{y} * w + x) * 4;
@@ -161,7 +162,7 @@ Canvas fromPlanes(const Planes& p, ExpectedModel model) {
                     ink[3] = static_cast<std::uint8_t>(255 - p.sample(3, x, y));
                 }
             }
-            return imaging::imageToRGBA(std::move(cmyk));
+            return referenceCanvas(cmyk);
         }
     }
     return {};

@@ -44,9 +44,6 @@ std::unexpected<Error> badChunkLength(std::uint32_t length);
 // "png: unsupported feature: bit depth D, color type T".
 std::unexpected<Error> unsupportedDepthAndType(unsigned depth, unsigned colourType);
 
-// "image: not enough memory for a picture of WxH pixels", when an allocation within the limit fails.
-std::unexpected<Error> notEnoughMemory(std::uint64_t width, std::uint64_t height);
-
 // Where the stream was when it stopped short. While rows are still due, a fault is the
 // decompressor's text unchanged and a stream that simply ends is "not enough pixel data". Once
 // every row is in, a fault found while checking that the stream ends there is reported as a format

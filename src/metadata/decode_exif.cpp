@@ -1,13 +1,14 @@
 // decodeExif: from the TIFF stream's directories to the record's named fields.
 
+#include "metadata/decode_exif.hpp"
+
 #include <array>
 #include <string>
 #include <vector>
 
-#include "metadata/exif_failure_texts.hpp"
-#include "metadata/exif_record.hpp"
 #include "metadata/field_names.hpp"
 #include "metadata/field_type_traits.hpp"
+#include "metadata/metadata_errors.hpp"
 #include "metadata/tag_value_decoding.hpp"
 #include "metadata/tiff_stream.hpp"
 #include "metadata/tiff_stream_input.hpp"
@@ -15,9 +16,6 @@
 namespace photocap::metadata {
 namespace {
 
-// Entries may share one large value, and up to 120 names can each point at one: copying them all
-// out of a 64 MiB stream could take gigabytes. Real records hold well below a megabyte.
-constexpr std::uint64_t maxFieldValueBytes = std::uint64_t{16} << 20;
 
 // The named entries loaded so far, still as locations in the stream; a later entry of the same
 // name replaces the earlier one.
@@ -43,14 +41,14 @@ private:
 struct SubDirectoryStep {
     std::string_view pointerName;
     DirectoryKind kind;
-    std::string_view stage;
+    ExifError stage;
 };
 
 // In this order: the Interoperability pointer normally comes from the Exif sub-directory.
 constexpr std::array<SubDirectoryStep, 3> subDirectorySteps{{
-    {fieldNames::exifPointer, DirectoryKind::exif, "loading EXIF sub-IFD"},
-    {fieldNames::gpsPointer, DirectoryKind::gps, "loading GPS sub-IFD"},
-    {fieldNames::interoperabilityPointer, DirectoryKind::interoperability, "loading Interoperability sub-IFD"},
+    {fieldNames::exifPointer, DirectoryKind::exif, ExifError::loadingExifSubIfd},
+    {fieldNames::gpsPointer, DirectoryKind::gps, ExifError::loadingGpsSubIfd},
+    {fieldNames::interoperabilityPointer, DirectoryKind::interoperability, ExifError::loadingInteroperabilitySubIfd},
 }};
 
 // Loads one sub-directory's entries, or gives the text of why it could not be read. A missing or
@@ -61,9 +59,9 @@ Result<> loadSubDirectory(const TiffStream& stream, const SubDirectoryStep& step
 
     const std::int64_t offset = firstInteger(pointer->fieldType, stream.valueBytes(*pointer), stream.byteOrder());
     const std::string name(step.pointerName);
-    if (offset < 0) return fail("exif: seek to sub-IFD " + name + " failed: negative position");
+    if (offset < 0) return exifFailure(ExifError::subIfdNegativeSeek, {name});
     auto directory = stream.readDirectory(static_cast<std::uint64_t>(offset));
-    if (!directory) return fail("exif: sub-IFD " + name + " decode failed: " + directory.error().text);
+    if (!directory) return exifFailure(ExifError::subIfdDecode, {name, directory.error().text});
     fields.load(*directory, step.kind);
     return {};
 }
@@ -76,7 +74,7 @@ Result<> loadSubDirectories(const TiffStream& stream, FieldLocations& fields) {
         auto loaded = loadSubDirectory(stream, step, fields);
         if (loaded) continue;
         if (!failures.empty()) failures.push_back('\n');
-        failures.append(step.stage).append(": ").append(loaded.error().text).push_back('\n');
+        failures.append(exifErrorText(step.stage, {loaded.error().text})).push_back('\n');
     }
     if (!failures.empty()) return fail(std::move(failures));
     return {};
@@ -86,8 +84,7 @@ Result<ExifRecord::Fields> copyOutValues(const TiffStream& stream, const FieldLo
     std::uint64_t total = 0;
     for (const auto& [name, entry] : locations.all()) total += entry.valueLength;
     if (total > maxFieldValueBytes) {
-        return fail("exif: tag values larger than the " + std::to_string(maxFieldValueBytes >> 20) +
-                    " MiB limit");
+        return exifFailure(ExifError::valuesTooLarge, {std::to_string(maxFieldValueBytes >> 20)});
     }
     ExifRecord::Fields fields;
     for (const auto& [name, entry] : locations.all()) fields.emplace(name, stream.tagValue(entry));
@@ -100,12 +97,12 @@ Result<ExifRecord> decodeExif(ByteSource& input) {
     auto bytes = readTiffStream(input);
     if (!bytes) return std::unexpected(bytes.error());
     auto stream = TiffStream::open(std::move(*bytes));
-    if (!stream) return fail(decodeFailedText(stream.error().text));
+    if (!stream) return exifFailure(ExifError::decodeFailed, {stream.error().text});
     // The whole chain is read before any field is named, so a fault in IFD1 or beyond fails the
     // decoding even when IFD0 is sound.
     auto chain = stream->readMainChain();
-    if (!chain) return fail(decodeFailedText(chain.error().text));
-    if (chain->empty()) return fail("exif: parser 0 failed (Invalid exif data)");
+    if (!chain) return exifFailure(ExifError::decodeFailed, {chain.error().text});
+    if (chain->empty()) return exifFailure(ExifError::noDirectory);
 
     FieldLocations locations;
     locations.load((*chain)[0], DirectoryKind::ifd0);

@@ -1,4 +1,4 @@
-#include "imaging/png_decode/png_failure.hpp"
+#include "imaging/png_decode/png_decode_errors.hpp"
 
 #include <array>
 #include <cstddef>
@@ -42,13 +42,7 @@ constexpr std::array faultTexts{
     FaultText{PngFault::zlibOutOfMemory, "", "zlib: out of memory"},
 };
 
-constexpr bool tableFollowsEnumOrder() {
-    for (std::size_t i = 0; i < faultTexts.size(); ++i) {
-        if (static_cast<std::size_t>(faultTexts[i].fault) != i) return false;
-    }
-    return true;
-}
-static_assert(tableFollowsEnumOrder());
+static_assert(listsEveryErrorInOrder(faultTexts, &FaultText::fault, PngFault::zlibOutOfMemory));
 
 std::string text(PngFault fault) {
     const FaultText& entry = faultTexts[static_cast<std::size_t>(fault)];
@@ -82,11 +76,6 @@ std::unexpected<Error> badChunkLength(std::uint32_t length) {
 std::unexpected<Error> unsupportedDepthAndType(unsigned depth, unsigned colourType) {
     return fail(std::string(unsupportedFeature) + "bit depth " + std::to_string(depth) + ", color type " +
                 std::to_string(colourType));
-}
-
-std::unexpected<Error> notEnoughMemory(std::uint64_t width, std::uint64_t height) {
-    return fail("image: not enough memory for a picture of " + std::to_string(width) + "x" + std::to_string(height) +
-                " pixels");
 }
 
 std::unexpected<Error> streamFailure(StreamStatus status, StreamPhase phase) {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "memory_source.hpp"
-#include "metadata/exif_record.hpp"
+#include "support/memory_source.hpp"
+#include "metadata/decode_exif.hpp"
 #include "metadata/tag_value_text.hpp"
 #include "support/exif_builder.hpp"
 

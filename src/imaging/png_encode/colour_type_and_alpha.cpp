@@ -1,4 +1,4 @@
-#include "imaging/png_encode/raw_rows.hpp"
+#include "imaging/png_encode/colour_type_and_alpha.hpp"
 
 #include <array>
 #include <cstring>

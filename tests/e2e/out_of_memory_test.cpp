@@ -1,0 +1,82 @@
+// Memory running out, as under `ulimit -v`: the run ends with its one failure line and status 1,
+// never a signal, whatever stage the limit hits.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <span>
+#include <string>
+
+#include "support/exif_builder.hpp"
+#include "support/jpeg_builder.hpp"
+#include "support/limited_run.hpp"
+#include "support/run_tool.hpp"
+
+namespace photocap::testing {
+namespace {
+
+constexpr std::uint32_t photoWidth = 6000, photoHeight = 4000;
+
+Bytes photoOf24Megapixels() {
+    TiffBuilder tiff(Endian::little);
+    tiff.ifd0().ascii(tiffTag::make, "ACME").ascii(tiffTag::model, "ACME C10");
+    tiff.exif()
+        .ascii(tiffTag::dateTimeOriginal, "2021:05:22 14:03:11")
+        .rationals(tiffTag::fNumber, {{28, 10}})
+        .shorts(tiffTag::isoSpeedRatings, {200})
+        .shorts(tiffTag::focalLengthIn35mmFilm, {50});
+    JpegFixture fixture;
+    fixture.width = photoWidth;
+    fixture.height = photoHeight;
+    fixture.sample = [](int, std::uint32_t x, std::uint32_t y) { return static_cast<std::uint8_t>((x ^ y) & 0xF0); };
+    const Bytes jpeg = encodeJpeg(fixture);
+    return jpegWithExif(tiff.build(), std::span(jpeg).subspan(2));
+}
+
+const std::string report = "--------IMG_0001.JPG--------\n2021-05-22 14:03:11 +0000 UTC\n\"ACME C10\"\n\"ACME\"\n"
+                           "\"28/10\"\n50\n200\n";
+
+TEST(OutOfMemory, EveryLimitEndsWithOneFailureLine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
+#endif
+    const std::string pictureText = "image: not enough memory for a picture of 6000x4000 pixels\n";
+    const Bytes photo = photoOf24Megapixels();
+    // The shared libraries need about 8 MiB before the program runs at all, start-up little more,
+    // so a font padded to 24 MiB stands for start-up running short. The photo needs about 240 MiB
+    // (the file, the canvas, the encoder's buffers); limits that reach the PNG encoder's worker
+    // threads are left out, as their allocations are the encoder's to report.
+    struct Case {
+        std::uint64_t mebibytes;
+        bool largeFont;
+    };
+    const Case cases[] = {{12, true}, {16, true}, {24, true}, {16, false}, {32, false}, {64, false},
+                          {100, false}, {120, false}, {150, false}, {180, false}};
+    bool failedForThePicture = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mebibytes) + " MiB" + (c.largeFont ? ", large font" : ""));
+        PhotoTree tree;
+        tree.write("IMG_0001.JPG", photo);
+        if (c.largeFont) {
+            std::filesystem::resize_file(tree.work() / "SpaceMono-Bold.ttf", std::uintmax_t{24} << 20);
+        }
+        const RunResult result = runWithAddressSpaceLimit(tree, c.mebibytes << 20);
+        EXPECT_EQ(result.signal, 0) << result.err;
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        const std::string text = withoutTimestamp(result.err);
+        if (c.largeFont) {
+            EXPECT_EQ(text, "out of memory\n");
+            EXPECT_EQ(result.out, "");
+        } else {
+            EXPECT_TRUE(text == "out of memory\n" || text == pictureText) << text;
+            EXPECT_TRUE(result.out == report || result.out == report + "Exporting...\n") << result.out;
+            failedForThePicture = failedForThePicture || text == pictureText;
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(tree.output()));
+    }
+    EXPECT_TRUE(failedForThePicture);
+}
+
+}  // namespace
+}  // namespace photocap::testing
