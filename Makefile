@@ -5,7 +5,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build demo test test-sanitize fuzz fuzz-smoke bench compare clean
+.PHONY: setup build demo test test-sanitize fuzz fuzz-smoke bench compare clean windows test-windows windows-zip
 
 setup:
 	bash scripts/setup
@@ -48,5 +48,23 @@ bench: build
 compare: build
 	bash bench/compare
 
+# Windows: photocap.exe cross-built with mingw-w64 (libraries from ../shared/windows-deps, or from
+# $$PHOTOCAP_WINDOWS_DEPS), its unit tests and the end-to-end suite run under wine.
+WINDOWS_BUILD_DIR ?= build-windows
+WINDOWS_PREFIX ?= $(CURDIR)/build-windows-deps
+
+windows:
+	bash scripts/setup --windows
+	bash scripts/windows-deps $(WINDOWS_PREFIX)
+	cmake -S . -B $(WINDOWS_BUILD_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+		-DPHOTOCAP_WINDOWS_PREFIX=$(WINDOWS_PREFIX) -DCMAKE_BUILD_TYPE=Release -DPHOTOCAP_WERROR=ON -DPHOTOCAP_BENCH=OFF
+	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
+
+test-windows: windows build
+	bash scripts/test-windows $(WINDOWS_BUILD_DIR) $(BUILD_DIR)
+
+windows-zip: windows
+	bash scripts/windows-zip $(WINDOWS_BUILD_DIR) $(WINDOWS_PREFIX)
+
 clean:
-	rm -rf $(BUILD_DIR) build-sanitize build-fuzz demo
+	rm -rf $(BUILD_DIR) build-sanitize build-fuzz demo $(WINDOWS_BUILD_DIR) build-windows-deps
