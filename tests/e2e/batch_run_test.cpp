@@ -93,6 +93,24 @@ TEST(BatchRun, OrdersNamesByTheirBytes) {
     EXPECT_EQ(result.out, expected);
 }
 
+TEST(BatchRun, OrdersNonAsciiNamesByTheirUtf8Bytes) {
+    // U+FF61 is below U+1F600 in UTF-8 bytes, but above its surrogate pair in UTF-16 units: the
+    // Windows listing's UTF-16 names must be ordered after conversion.
+    PhotoTree tree;
+    const std::vector<std::string> names = {"\xF0\x9F\x98\x80.jpg", "\xEF\xBD\xA1.jpg", "Caf\xC3\xA9.jpg", "Cafe.jpg",
+                                            "\xE6\x9D\xB1\xE4\xBA\xAC.jpg"};
+    for (const auto& name : names) copyDemo(tree, "P1030977.JPG", name);
+    const RunResult result = tree.run();
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::string expected;
+    for (const char* name : {"Cafe.jpg", "Caf\xC3\xA9.jpg", "\xE6\x9D\xB1\xE4\xBA\xAC.jpg", "\xEF\xBD\xA1.jpg",
+                             "\xF0\x9F\x98\x80.jpg"}) {
+        expected += demoReport(name, "P1030977.JPG") + "Exporting...\n";
+    }
+    // Redirected, the names go out as their UTF-8 bytes, unchanged.
+    EXPECT_EQ(result.out, expected);
+}
+
 TEST(BatchRun, FoldersAloneGiveACleanRunOnceTheFontLoads) {
     PhotoTree tree;
     fs::create_directory(tree.root() / "holiday");

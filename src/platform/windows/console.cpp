@@ -42,6 +42,11 @@ void ignoreBrokenPipes() {}
 // Standard handles are not numbered slots that a newly opened file could take.
 void keepStandardStreamsApart() {}
 
-void exitProcess(int status) { std::_Exit(status); }
+// Ends every thread at once, without the orderly shutdown that would wait on the encoder's idle
+// workers; nothing is buffered that could be lost.
+void exitProcess(int status) {
+    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(status));
+    std::_Exit(status);
+}
 
 }  // namespace photocap::platform
