@@ -45,7 +45,8 @@ void copyDemo(const PhotoTree& tree, const std::string& demoName, const std::str
     fs::copy_file(demoPhotos() / demoName, tree.root() / as);
 }
 
-// Windows names the zone of TZ=UTC "UTC", and its abbreviation table shows that zone as GMT.
+// The Windows build shows UTC as GMT: wine reports TZ=UTC as Greenwich Standard Time, and the
+// table gives Windows' own UTC zone GMT as well.
 std::string utcAbbreviation() { return toolIsWindows() ? "GMT" : "UTC"; }
 
 std::string demoReport(const std::string& shownName, const std::string& demoName) {
