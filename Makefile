@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 # ON fails, instead of skipping, the tests whose corpus, PNG suite or font is missing (CI sets it).
 REQUIRE_TEST_DATA ?= OFF
 
-.PHONY: setup build demo test test-sanitize fuzz fuzz-smoke bench compare clean install deb
+.PHONY: setup build demo test test-sanitize fuzz fuzz-smoke bench compare clean install deb windows test-windows windows-zip
 
 # Set-up runs once on a fresh machine, and again when scripts/setup changes or the font is gone;
 # `make setup` runs it on demand.
@@ -78,5 +78,23 @@ deb: build
 	cd $(BUILD_DIR) && cpack -G DEB
 	lintian --fail-on error $(BUILD_DIR)/photocap_*.deb
 
+# Windows: photocap.exe cross-built with mingw-w64 (libraries from ../shared/windows-deps, or from
+# $$PHOTOCAP_WINDOWS_DEPS), its unit tests and the end-to-end suite run under wine.
+WINDOWS_BUILD_DIR ?= build-windows
+WINDOWS_PREFIX ?= $(CURDIR)/build-windows-deps
+
+windows:
+	bash scripts/setup --windows
+	bash scripts/windows-deps $(WINDOWS_PREFIX)
+	cmake -S . -B $(WINDOWS_BUILD_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+		-DPHOTOCAP_WINDOWS_PREFIX=$(WINDOWS_PREFIX) -DCMAKE_BUILD_TYPE=Release -DPHOTOCAP_WERROR=ON -DPHOTOCAP_BENCH=OFF
+	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
+
+test-windows: windows build
+	bash scripts/test-windows $(WINDOWS_BUILD_DIR) $(BUILD_DIR)
+
+windows-zip: windows
+	bash scripts/windows-zip $(WINDOWS_BUILD_DIR) $(WINDOWS_PREFIX)
+
 clean:
-	rm -rf $(BUILD_DIR) build-sanitize build-fuzz demo
+	rm -rf $(BUILD_DIR) build-sanitize build-fuzz demo $(WINDOWS_BUILD_DIR) build-windows-deps

@@ -2,6 +2,7 @@
 // Files as the run uses them: photos and the font opened for reading, output files created anew.
 // Every error text names the operation and the path as it was passed.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -13,20 +14,24 @@
 
 namespace photocap::platform {
 
-// Owns one open file descriptor and closes it once; move-only.
-class OwnedDescriptor {
+// Owns one open file of the system and closes it once; move-only. The value is a file descriptor
+// on POSIX and a HANDLE on Windows; -1 (INVALID_HANDLE_VALUE there) means none.
+class OwnedHandle {
 public:
-    explicit OwnedDescriptor(int fd = -1) : fd_(fd) {}
-    OwnedDescriptor(OwnedDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    OwnedDescriptor& operator=(OwnedDescriptor&& other) noexcept;
-    OwnedDescriptor(const OwnedDescriptor&) = delete;
-    OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
-    ~OwnedDescriptor();
+    static constexpr std::intptr_t none = -1;
 
-    int get() const { return fd_; }
+    explicit OwnedHandle(std::intptr_t handle = none) : handle_(handle) {}
+    OwnedHandle(OwnedHandle&& other) noexcept : handle_(std::exchange(other.handle_, none)) {}
+    OwnedHandle& operator=(OwnedHandle&& other) noexcept;
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+    ~OwnedHandle();
+
+    std::intptr_t get() const { return handle_; }
 
 private:
-    int fd_;
+    void close();
+    std::intptr_t handle_;
 };
 
 class InputFile final : public ByteSource {
@@ -43,14 +48,16 @@ public:
     // with "read PATH: file larger than N bytes" before more than that is held.
     Result<std::vector<std::uint8_t>> readToEnd(std::size_t maxBytes = maxFileBytes);
 
-    // The largest photo or font file read whole: 1 GiB.
+    // The largest photo or font file read whole: 1 GiB, on every system.
     static constexpr std::size_t maxFileBytes = std::size_t{1} << 30;
 
     const std::string& path() const { return path_; }
 
 private:
-    InputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-    OwnedDescriptor fd_;
+    InputFile(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+    // The size of a regular file, for one allocation up front; 0 when the system does not tell.
+    std::size_t sizeHint() const;
+    OwnedHandle handle_;
     std::string path_;
 };
 
@@ -69,8 +76,8 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    OutputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-    OwnedDescriptor fd_;
+    OutputFile(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+    OwnedHandle handle_;
     std::string path_;
 };
 

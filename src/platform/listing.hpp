@@ -8,12 +8,13 @@
 namespace photocap::platform {
 
 struct ListingEntry {
-    std::string name;  // the entry's own name, bytes as the file system gives them
-    bool isFolder = false;  // a symbolic link is never a folder, whatever it points to
+    std::string name;  // the entry's own name: bytes as the file system gives them, UTF-8 on Windows
+    bool isFolder = false;  // a symbolic link or junction is never a folder, whatever it points to
 };
 
 // All entries of a folder but "." and "..", in the order the system gives them.
-// Errors: "open PATH: TEXT" when the folder cannot be opened, "readdir PATH: TEXT" after that.
+// Errors: "open PATH: TEXT" when the folder cannot be opened; after that "readdir PATH: TEXT" on
+// POSIX, "FindNextFile PATH: TEXT" on Windows.
 Result<std::vector<ListingEntry>> listFolder(const std::string& path);
 
 }  // namespace photocap::platform

@@ -1,6 +1,7 @@
 #pragma once
-// The machine's local time zone, from the C library's zone database (TZ honoured). It is set up
-// once, at its first use, and only read afterwards.
+// The machine's local time zone: the C library's zone database on POSIX (TZ honoured), the
+// system's time-zone settings on Windows. It is set up once, at its first use, and only read
+// afterwards.
 
 #include <string>
 

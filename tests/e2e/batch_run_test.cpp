@@ -46,16 +46,21 @@ void copyDemo(const PhotoTree& tree, const std::string& demoName, const std::str
     fs::copy_file(demoPhotos() / demoName, tree.root() / as);
 }
 
+// The Windows build shows UTC as GMT: wine reports TZ=UTC as Greenwich Standard Time, and the
+// table gives Windows' own UTC zone GMT as well.
+std::string utcAbbreviation() { return toolIsWindows() ? "GMT" : "UTC"; }
+
 std::string demoReport(const std::string& shownName, const std::string& demoName) {
+    const std::string utc = " +0000 " + utcAbbreviation() + "\n";
     if (demoName == "DSC_0412.JPG") {
-        return "--------" + shownName + "--------\n2024-06-21 21:48:05 +0000 UTC\n\"NL-7 Mark II\"\n"
+        return "--------" + shownName + "--------\n2024-06-21 21:48:05" + utc + "\"NL-7 Mark II\"\n"
                "\"Nordlicht Optics\"\n\"56/10\"\n35\n200\n";
     }
     if (demoName == "IMG_2271.JPG") {
-        return "--------" + shownName + "--------\n2023-09-03 10:15:42.37 +0000 UTC\n\"Kestrel Trail 45\"\n"
+        return "--------" + shownName + "--------\n2023-09-03 10:15:42.37" + utc + "\"Kestrel Trail 45\"\n"
                "\"Kestrel\"\n\"80/10\"\n24\n[100,100]\n";
     }
-    return "--------" + shownName + "--------\n2025-01-11 19:02:33 +0000 UTC\n\"Aurum X100\"\n"
+    return "--------" + shownName + "--------\n2025-01-11 19:02:33" + utc + "\"Aurum X100\"\n"
            "\"Aurum Camera Co.\"\n\"18/10\"\n50\n3200\n";
 }
 
@@ -90,6 +95,24 @@ TEST(BatchRun, OrdersNamesByTheirBytes) {
     EXPECT_EQ(result.out, expected);
 }
 
+TEST(BatchRun, OrdersNonAsciiNamesByTheirUtf8Bytes) {
+    // U+FF61 is below U+1F600 in UTF-8 bytes, but above its surrogate pair in UTF-16 units: the
+    // Windows listing's UTF-16 names must be ordered after conversion.
+    PhotoTree tree;
+    const std::vector<std::string> names = {"\xF0\x9F\x98\x80.jpg", "\xEF\xBD\xA1.jpg", "Caf\xC3\xA9.jpg", "Cafe.jpg",
+                                            "\xE6\x9D\xB1\xE4\xBA\xAC.jpg"};
+    for (const auto& name : names) copyDemo(tree, "P1030977.JPG", name);
+    const RunResult result = tree.run();
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::string expected;
+    for (const char* name : {"Cafe.jpg", "Caf\xC3\xA9.jpg", "\xE6\x9D\xB1\xE4\xBA\xAC.jpg", "\xEF\xBD\xA1.jpg",
+                             "\xF0\x9F\x98\x80.jpg"}) {
+        expected += demoReport(name, "P1030977.JPG") + "Exporting...\n";
+    }
+    // Redirected, the names go out as their UTF-8 bytes, unchanged.
+    EXPECT_EQ(result.out, expected);
+}
+
 TEST(BatchRun, FoldersAloneGiveACleanRunOnceTheFontLoads) {
     PhotoTree tree;
     fs::create_directory(tree.root() / "holiday");
@@ -102,7 +125,7 @@ TEST(BatchRun, FoldersAloneGiveACleanRunOnceTheFontLoads) {
     const RunResult noFont = tree.run();
     EXPECT_EQ(noFont.status, 1);
     EXPECT_EQ(noFont.out, "");
-    EXPECT_EQ(withoutTimestamp(noFont.err), "open SpaceMono-Bold.ttf: No such file or directory\n");
+    EXPECT_EQ(withoutTimestamp(noFont.err), "open SpaceMono-Bold.ttf: " + systemText(SystemFailure::fileNotFound) + "\n");
 }
 
 TEST(BatchRun, AFontThatCannotBeParsedStopsBeforeAnyPhoto) {
@@ -185,18 +208,23 @@ TEST(BatchRun, HiddenFilesAndLinksToFoldersAreTreatedAsPhotos) {
         fs::create_directory_symlink(tree.work(), tree.root() / "link");
         const RunResult result = tree.run();
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(withoutTimestamp(result.err), "exif: error reading 4 byte header, got 0, read ../link: Is a directory\n");
+        // POSIX opens a folder for reading and fails at the first read; Windows refuses the open.
+        EXPECT_EQ(withoutTimestamp(result.err),
+                  toolIsWindows() ? "open ../link: " + systemText(SystemFailure::accessDenied) + "\n"
+                                  : "exif: error reading 4 byte header, got 0, read ../link: Is a directory\n");
     }
 }
 
 TEST(BatchRun, AnEntryGoneAfterTheListingStopsAtItsOpen) {
     // A dangling link is listed like any file but cannot be opened, just as a photo removed after
-    // the listing was taken.
+    // the listing was taken. Wine leaves dangling links out of its listings; the Windows open
+    // failure is covered by the platform tests.
+    if (toolIsWindows()) GTEST_SKIP() << "wine does not list a dangling link";
     PhotoTree tree;
     fs::create_symlink(tree.root() / "gone.jpg", tree.root() / "IMG_0001.JPG");
     const RunResult result = tree.run();
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(withoutTimestamp(result.err), "open ../IMG_0001.JPG: No such file or directory\n");
+    EXPECT_EQ(withoutTimestamp(result.err), "open ../IMG_0001.JPG: " + systemText(SystemFailure::fileNotFound) + "\n");
 }
 
 TEST(BatchRun, ExportFailuresComeAfterTheReport) {
@@ -208,11 +236,11 @@ TEST(BatchRun, ExportFailuresComeAfterTheReport) {
     };
     const std::vector<Case> cases = {
         {"missing output folder", [](const PhotoTree& t) { fs::remove_all(t.output()); },
-         "open ../output/photo.jpg: No such file or directory\n", false},
+         "open ../output/photo.jpg: " + systemText(SystemFailure::pathNotFound) + "\n", false},
         {"output name is a folder", [](const PhotoTree& t) { fs::create_directory(t.output() / "photo.jpg"); },
          "open ../output/photo.jpg: is a directory\n", false},
         {"disk full", [](const PhotoTree& t) { fs::create_symlink("/dev/full", t.output() / "photo.jpg"); },
-         "write ../output/photo.jpg: No space left on device\n", true},
+         "write ../output/photo.jpg: " + systemText(SystemFailure::diskFull) + "\n", true},
     };
     for (const auto& c : cases) {
         PhotoTree tree;
@@ -292,8 +320,9 @@ TEST(BatchRun, AReadOnlyOutputFileStopsTheRunBeforeExporting) {
     if (root) std::system(("chattr -i " + target.string()).c_str());
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, demoReport("photo.jpg", "P1030977.JPG"));
-    EXPECT_EQ(withoutTimestamp(result.err), std::string("open ../output/photo.jpg: ") +
-                                                (root ? "Operation not permitted\n" : "Permission denied\n"));
+    EXPECT_EQ(withoutTimestamp(result.err),
+              "open ../output/photo.jpg: " +
+                  systemText(root ? SystemFailure::notPermitted : SystemFailure::accessDenied) + "\n");
     EXPECT_EQ(readFile(target), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
 }
 

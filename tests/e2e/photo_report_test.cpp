@@ -23,7 +23,9 @@ Bytes fullTiff(std::uint16_t drop = 0, Endian endian = Endian::little) {
     return tiff.build();
 }
 
-std::string report(const std::string& name, const std::string& time = "2021-05-22 14:03:11 +0000 UTC") {
+// The Windows build shows UTC as GMT (Greenwich Standard Time under wine, UTC on Windows).
+std::string report(const std::string& name,
+                   const std::string& time = std::string("2021-05-22 14:03:11 +0000 ") + (toolIsWindows() ? "GMT" : "UTC")) {
     return "--------" + name + "--------\n" + time + "\n\"ACME C10\"\n\"ACME\"\n\"28/10\"\n50\n200\n";
 }
 
@@ -114,6 +116,35 @@ TEST(PhotoReport, ShootingTimeShowsTheLocalZoneInForceThen) {
     std::filesystem::remove(tree.root() / "a.tif");
     const RunResult second = tree.run({}, {"TZ=Europe/Berlin"});
     EXPECT_EQ(second.out, report("b.tif", "2021-01-22 14:03:11 +0100 CET"));
+}
+
+TEST(PhotoReport, TheZoneRulesOfTheSystemDecideThePeriod) {
+    // Windows applies the zone's current rule to every year: in 2005 US daylight saving began on
+    // 3 April, yet Windows shows a photo of 20 March as daylight time. The tz database knows the
+    // rule of each year. Tokyo has had no daylight saving since 1951 on either system.
+    struct Case {
+        const char* zone;
+        const char* shot;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"America/Los_Angeles", "2005:03:20 12:00:00",
+         toolIsWindows() ? "2005-03-20 12:00:00 -0700 PDT" : "2005-03-20 12:00:00 -0800 PST"},
+        {"America/Los_Angeles", "2005:07:20 12:00:00", "2005-07-20 12:00:00 -0700 PDT"},
+        {"America/Los_Angeles", "2005:01:20 12:00:00", "2005-01-20 12:00:00 -0800 PST"},
+        {"Asia/Tokyo", "2021:07:20 12:00:00", "2021-07-20 12:00:00 +0900 JST"},
+        {"Europe/Berlin", "1990:03:20 12:00:00", "1990-03-20 12:00:00 +0100 CET"},
+    };
+    for (const auto& c : cases) {
+        TiffBuilder tiff;
+        tiff.ifd0().ascii(tiffTag::make, "ACME").ascii(tiffTag::model, "ACME C10");
+        tiff.exif().ascii(tiffTag::dateTimeOriginal, c.shot).rationals(tiffTag::fNumber, {{28, 10}})
+            .shorts(tiffTag::isoSpeedRatings, {200}).shorts(tiffTag::focalLengthIn35mmFilm, {50});
+        PhotoTree tree;
+        tree.write("a.tif", tiff.build());
+        const RunResult result = tree.run({}, {std::string("TZ=") + c.zone});
+        EXPECT_EQ(result.out, report("a.tif", c.shown)) << c.zone << " " << c.shot;
+    }
 }
 
 }  // namespace

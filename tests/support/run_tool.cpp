@@ -1,6 +1,7 @@
 #include "support/run_tool.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -46,7 +47,7 @@ void drain(int outFd, int errFd, RunResult& result) {
 }  // namespace
 
 RunResult runProgram(const fs::path& program, const fs::path& workingFolder, StdoutMode mode,
-                     const std::vector<std::string>& extraEnv) {
+                     const std::vector<std::string>& extraEnv, const std::string& launcher) {
     int outPipe[2], errPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
@@ -82,9 +83,15 @@ RunResult runProgram(const fs::path& program, const fs::path& workingFolder, Std
     posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
 
     std::string programText = program.string();
-    char* argv[] = {programText.data(), nullptr};
+    std::string launcherText = launcher;
+    std::vector<char*> argv;
+    if (!launcherText.empty()) argv.push_back(launcherText.data());
+    argv.push_back(programText.data());
+    argv.push_back(nullptr);
     pid_t pid;
-    int rc = ::posix_spawn(&pid, programText.c_str(), &actions, nullptr, argv, envp.data());
+    int rc = launcherText.empty()
+                 ? ::posix_spawn(&pid, programText.c_str(), &actions, nullptr, argv.data(), envp.data())
+                 : ::posix_spawnp(&pid, launcherText.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
@@ -139,7 +146,62 @@ RunResult PhotoTree::run(StdoutMode mode, const std::vector<std::string>& extraE
         for (const auto& m : merged) seen = seen || m.starts_with(key);
         if (!seen) merged.push_back(*it);
     }
-    return runProgram(PHOTOCAP_BINARY, work(), mode, merged);
+    return runProgram(toolUnderTest(), work(), mode, merged, toolLauncher());
+}
+
+fs::path toolUnderTest() {
+    const char* tool = std::getenv("PHOTOCAP_TOOL");
+    return tool && *tool ? fs::path(tool) : fs::path(PHOTOCAP_BINARY);
+}
+
+std::string toolLauncher() {
+    const char* launcher = std::getenv("PHOTOCAP_LAUNCHER");
+    return launcher ? launcher : "";
+}
+
+bool toolIsWindows() { return toolUnderTest().extension() == ".exe"; }
+
+namespace {
+
+int windowsCode(SystemFailure failure) {
+    switch (failure) {
+        case SystemFailure::fileNotFound: return 2;     // ERROR_FILE_NOT_FOUND
+        case SystemFailure::pathNotFound: return 3;     // ERROR_PATH_NOT_FOUND
+        case SystemFailure::accessDenied: return 5;     // ERROR_ACCESS_DENIED
+        case SystemFailure::notPermitted: return 5;     // Windows knows no separate "not permitted"
+        case SystemFailure::diskFull: return 112;       // ERROR_DISK_FULL
+    }
+    return 0;
+}
+
+int posixCode(SystemFailure failure) {
+    switch (failure) {
+        case SystemFailure::fileNotFound: return ENOENT;
+        case SystemFailure::pathNotFound: return ENOENT;
+        case SystemFailure::accessDenied: return EACCES;
+        case SystemFailure::notPermitted: return EPERM;
+        case SystemFailure::diskFull: return ENOSPC;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string systemText(SystemFailure failure) {
+    if (!toolIsWindows()) return std::strerror(posixCode(failure));
+    const char* helper = std::getenv("PHOTOCAP_SYSTEM_TEXT_TOOL");
+    if (!helper) throw std::runtime_error("PHOTOCAP_SYSTEM_TEXT_TOOL names no helper for the Windows texts");
+    const std::string code = std::to_string(windowsCode(failure));
+    const std::string command = (toolLauncher().empty() ? "" : toolLauncher() + " ") + helper + " " + code;
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+        ::pclose(pipe);
+    }
+    if (!text.ends_with('\n')) throw std::runtime_error("no system text from " + command);
+    text.pop_back();
+    return text;
 }
 
 std::vector<std::uint8_t> readFile(const fs::path& path) {

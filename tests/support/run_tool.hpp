@@ -21,9 +21,24 @@ enum class StdoutMode { pipe, closedPipe, closed };
 
 // Runs `program` with no arguments in `workingFolder`, standard input from /dev/null.
 // With closedPipe, standard output is a pipe whose reading end is closed before the program starts;
-// with closed, the program starts without a standard output at all.
+// with closed, the program starts without a standard output at all. A launcher (a program found
+// on PATH, such as wine) starts the program as its one argument.
 RunResult runProgram(const std::filesystem::path& program, const std::filesystem::path& workingFolder,
-                     StdoutMode mode = StdoutMode::pipe, const std::vector<std::string>& extraEnv = {});
+                     StdoutMode mode = StdoutMode::pipe, const std::vector<std::string>& extraEnv = {},
+                     const std::string& launcher = {});
+
+// The photocap the end-to-end tests run: this build's own, or the one PHOTOCAP_TOOL names,
+// started through PHOTOCAP_LAUNCHER when that is set (the Windows program under wine).
+std::filesystem::path toolUnderTest();
+std::string toolLauncher();
+bool toolIsWindows();
+
+// Failures whose text comes from the system the tool runs on.
+enum class SystemFailure { fileNotFound, pathNotFound, accessDenied, notPermitted, diskFull };
+
+// The system's own text for the failure, as the tool under test shows it: the C library's on
+// Linux, FormatMessageW's under Windows (asked of a helper run the same way as the tool).
+std::string systemText(SystemFailure failure);
 
 class PhotoTree {
 public:

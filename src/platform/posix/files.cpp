@@ -1,6 +1,5 @@
 #include "platform/files.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,17 +16,19 @@ std::unexpected<Error> failWith(std::string_view operation, const std::string& p
 
 }  // namespace
 
-OwnedDescriptor& OwnedDescriptor::operator=(OwnedDescriptor&& other) noexcept {
+OwnedHandle& OwnedHandle::operator=(OwnedHandle&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
+        close();
+        handle_ = std::exchange(other.handle_, none);
     }
     return *this;
 }
 
+OwnedHandle::~OwnedHandle() { close(); }
+
 // A failure to release is of no consequence to the run.
-OwnedDescriptor::~OwnedDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
+void OwnedHandle::close() {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
 Result<InputFile> InputFile::open(std::string path) {
@@ -41,35 +42,18 @@ Result<InputFile> InputFile::open(std::string path) {
 
 Result<std::size_t> InputFile::read(std::span<std::uint8_t> buffer) {
     for (;;) {
-        ssize_t n = ::read(fd_.get(), buffer.data(), buffer.size());
+        ssize_t n = ::read(static_cast<int>(handle_.get()), buffer.data(), buffer.size());
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno != EINTR) return failWith("read", path_, errno);
     }
 }
 
-Result<std::vector<std::uint8_t>> InputFile::readToEnd(std::size_t maxBytes) {
-    std::vector<std::uint8_t> bytes;
+std::size_t InputFile::sizeHint() const {
     struct stat info {};
-    std::size_t expected = 0;
-    if (::fstat(fd_.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        expected = static_cast<std::size_t>(info.st_size);
+    if (::fstat(static_cast<int>(handle_.get()), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        return static_cast<std::size_t>(info.st_size);
     }
-    const auto tooLarge = [&] {
-        return fail(pathErrorText("read", path_, "file larger than " + std::to_string(maxBytes) + " bytes"));
-    };
-    if (expected > maxBytes) return tooLarge();
-    bytes.resize(expected + 1);  // one spare byte tells a file that grew from one read to its end
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled > maxBytes) return tooLarge();
-        if (filled == bytes.size()) bytes.resize(std::min(bytes.size() * 2, maxBytes + 1));
-        auto n = read(std::span(bytes).subspan(filled));
-        if (!n) return std::unexpected(n.error());
-        if (*n == 0) break;
-        filled += *n;
-    }
-    bytes.resize(filled);
-    return bytes;
+    return 0;
 }
 
 Result<OutputFile> OutputFile::create(std::string path) {
@@ -86,7 +70,7 @@ Result<OutputFile> OutputFile::create(std::string path) {
 
 Result<> OutputFile::write(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
-        ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
+        ssize_t n = ::write(static_cast<int>(handle_.get()), bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return failWith("write", path_, errno);

@@ -1,0 +1,56 @@
+#include "platform/listing.hpp"
+
+#include <windows.h>
+
+#include "platform/system_text.hpp"
+#include "platform/windows/utf16.hpp"
+
+namespace photocap::platform {
+namespace {
+
+// A symbolic link or a junction to a folder carries the directory attribute too; it is not
+// entered, so it goes through the run as a photo.
+bool isFolderEntry(const WIN32_FIND_DATAW& entry) {
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+class FindHandle {
+public:
+    explicit FindHandle(HANDLE handle) : handle_(handle) {}
+    FindHandle(const FindHandle&) = delete;
+    FindHandle& operator=(const FindHandle&) = delete;
+    ~FindHandle() { ::FindClose(handle_); }
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+}  // namespace
+
+Result<std::vector<ListingEntry>> listFolder(const std::string& path) {
+    const std::wstring pattern = toUtf16(path + "*");
+    WIN32_FIND_DATAW entry{};
+    const HANDLE first = ::FindFirstFileW(pattern.c_str(), &entry);
+    if (first == INVALID_HANDLE_VALUE) {
+        const DWORD code = ::GetLastError();
+        // Only a drive's root can hold no entry at all, not even "." and "..".
+        if (code == ERROR_FILE_NOT_FOUND) return std::vector<ListingEntry>{};
+        return fail(pathErrorText("open", path, systemErrorText(static_cast<int>(code))));
+    }
+    const FindHandle folder(first);
+
+    std::vector<ListingEntry> entries;
+    for (;;) {
+        const std::wstring_view name = entry.cFileName;
+        if (name != L"." && name != L"..") entries.push_back({toUtf8(name), isFolderEntry(entry)});
+        if (!::FindNextFileW(folder.get(), &entry)) {
+            const DWORD code = ::GetLastError();
+            if (code == ERROR_NO_MORE_FILES) return entries;
+            return fail(pathErrorText("FindNextFile", path, systemErrorText(static_cast<int>(code))));
+        }
+    }
+}
+
+}  // namespace photocap::platform

@@ -1,0 +1,147 @@
+// The Windows file layer: texts of its failures, sharing, create-always, the listing.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <windows.h>
+
+#include "platform/files.hpp"
+#include "platform/listing.hpp"
+#include "platform/system_text.hpp"
+#include "platform/windows/utf16.hpp"
+
+namespace photocap::platform {
+namespace {
+namespace fs = std::filesystem;
+
+// A fresh folder, named with forward slashes as the program names its paths.
+class TempFolder {
+public:
+    TempFolder() {
+        path_ = (fs::temp_directory_path() / ("photocap-win-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                                              std::to_string(counter++)));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    std::string slashed() const { return path_.generic_string() + "/"; }
+    const fs::path& path() const { return path_; }
+
+private:
+    static inline int counter = 0;
+    fs::path path_;
+};
+
+std::string text(DWORD code) { return systemErrorText(static_cast<int>(code)); }
+
+TEST(WindowsSystemText, TheSystemsMessageWithoutLineBreaksOrTheCode) {
+    for (const DWORD code : {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_DISK_FULL}) {
+        const std::string message = text(code);
+        EXPECT_FALSE(message.empty()) << code;
+        EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << message;
+        EXPECT_FALSE(message.starts_with("winapi error #")) << code;
+    }
+    EXPECT_EQ(text(99999), "winapi error #99999");
+    EXPECT_EQ(text(0xE0001234), "winapi error #3758101044");
+}
+
+TEST(WindowsListing, OperationWordsAndFolders) {
+    TempFolder dir;
+    fs::create_directory(dir.path() / "sub");
+    std::ofstream(dir.path() / "photo.jpg") << "x";
+    std::ofstream(dir.path() / ".hidden") << "x";
+    auto entries = listFolder(dir.slashed());
+    ASSERT_TRUE(entries) << entries.error().text;
+    std::map<std::string, bool> seen;
+    for (const auto& e : *entries) seen[e.name] = e.isFolder;
+    EXPECT_EQ(seen, (std::map<std::string, bool>{{".hidden", false}, {"photo.jpg", false}, {"sub", true}}));
+
+    const std::string missing = dir.slashed() + "missing/";
+    auto none = listFolder(missing);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().text, "open " + missing + ": " + text(ERROR_PATH_NOT_FOUND));
+}
+
+TEST(WindowsListing, NamesComeBackAsUtf8) {
+    TempFolder dir;
+    const std::wstring names[] = {L"Caf\u00e9.jpg", L"\U0001F600.jpg", L"\uFF61.jpg", L"\u6771\u4eac.jpg"};
+    for (const auto& name : names) {
+        const std::wstring path = dir.path().wstring() + L"\\" + name;
+        const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        ::CloseHandle(file);
+    }
+    auto entries = listFolder(dir.slashed());
+    ASSERT_TRUE(entries);
+    std::vector<std::string> seen;
+    for (const auto& e : *entries) seen.push_back(e.name);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"Caf\xC3\xA9.jpg", "\xE6\x9D\xB1\xE4\xBA\xAC.jpg", "\xEF\xBD\xA1.jpg",
+                                              "\xF0\x9F\x98\x80.jpg"}));
+}
+
+TEST(WindowsFiles, FailureTextsNameTheOperationAndThePathAsGiven) {
+    TempFolder dir;
+    const std::string folder = dir.slashed();
+    auto missing = InputFile::open(folder + "missing.jpg");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().text, "open " + folder + "missing.jpg: " + text(ERROR_FILE_NOT_FOUND));
+
+    auto noFolder = InputFile::open(folder + "nowhere/missing.jpg");
+    ASSERT_FALSE(noFolder);
+    EXPECT_EQ(noFolder.error().text, "open " + folder + "nowhere/missing.jpg: " + text(ERROR_PATH_NOT_FOUND));
+
+    fs::create_directory(dir.path() / "sub");
+    auto asPhoto = InputFile::open(folder + "sub");
+    ASSERT_FALSE(asPhoto);
+    EXPECT_EQ(asPhoto.error().text, "open " + folder + "sub: " + text(ERROR_ACCESS_DENIED));
+
+    auto intoFolder = OutputFile::create(folder + "sub");
+    ASSERT_FALSE(intoFolder);
+    EXPECT_EQ(intoFolder.error().text, "open " + folder + "sub: is a directory");
+
+    auto noOutputFolder = OutputFile::create(folder + "nowhere/out.png");
+    ASSERT_FALSE(noOutputFolder);
+    EXPECT_EQ(noOutputFolder.error().text, "open " + folder + "nowhere/out.png: " + text(ERROR_PATH_NOT_FOUND));
+}
+
+TEST(WindowsFiles, CreateAlwaysReplacesAndSharesReadingAndWriting) {
+    TempFolder dir;
+    const std::string path = dir.slashed() + "f";
+    std::ofstream(dir.path() / "f") << "old content that is long";
+    auto reader = InputFile::open(path);
+    ASSERT_TRUE(reader);
+    // The reader shares writing, and the new file shares reading and writing, so both stay open.
+    auto out = OutputFile::create(path);
+    ASSERT_TRUE(out) << out.error().text;
+    const std::uint8_t bytes[] = {'n', 'e', 'w'};
+    ASSERT_TRUE(out->write(bytes));
+    auto second = InputFile::open(path);
+    ASSERT_TRUE(second) << second.error().text;
+    auto all = second->readToEnd();
+    ASSERT_TRUE(all);
+    EXPECT_EQ(std::string(all->begin(), all->end()), "new");
+    const DWORD attributes = ::GetFileAttributesW(toUtf16(path).c_str());
+    EXPECT_EQ(attributes & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+TEST(WindowsFiles, ReadToEndKeepsItsLimit) {
+    TempFolder dir;
+    std::ofstream(dir.path() / "big") << std::string(1000, 'x');
+    const std::string path = dir.slashed() + "big";
+    auto exact = InputFile::open(path)->readToEnd(1000);
+    ASSERT_TRUE(exact);
+    EXPECT_EQ(exact->size(), 1000u);
+    auto over = InputFile::open(path)->readToEnd(999);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().text, "read " + path + ": file larger than 999 bytes");
+    EXPECT_EQ(InputFile::maxFileBytes, std::size_t{1} << 30);
+}
+
+}  // namespace
+}  // namespace photocap::platform

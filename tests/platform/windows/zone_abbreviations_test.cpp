@@ -1,0 +1,119 @@
+// Where the abbreviations come from: the table by English name, a registry zone whose display
+// names match, or the capital letters of the names.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "platform/windows/zone_abbreviation_table.hpp"
+#include "platform/windows/zone_abbreviations.hpp"
+
+namespace photocap::platform {
+namespace {
+
+using Pair = std::pair<std::string, std::string>;
+
+TEST(ZoneAbbreviationTable, HoldsTheNamedZonesAndIsSortedForItsSearch) {
+    const std::pair<const char*, Pair> named[] = {
+        {"W. Europe Standard Time", {"CET", "CEST"}}, {"Romance Standard Time", {"CET", "CEST"}},
+        {"GMT Standard Time", {"GMT", "BST"}},        {"Pacific Standard Time", {"PST", "PDT"}},
+        {"Eastern Standard Time", {"EST", "EDT"}},    {"Tokyo Standard Time", {"JST", "JST"}},
+        {"UTC", {"GMT", "GMT"}},                      {"Morocco Standard Time", {"+00", "+01"}},
+        {"Argentina Standard Time", {"-03", "-03"}},
+    };
+    for (const auto& [name, expected] : named) {
+        const auto row = tableAbbreviations(name);
+        ASSERT_TRUE(row) << name;
+        EXPECT_EQ(Pair(row->standard, row->daylight), expected) << name;
+    }
+    EXPECT_FALSE(tableAbbreviations("Pacific Standard Tim"));
+    EXPECT_FALSE(tableAbbreviations("pacific standard time"));
+    for (std::size_t i = 1; i < zoneAbbreviationTable.size(); ++i) {
+        EXPECT_LT(zoneAbbreviationTable[i - 1].windowsName, zoneAbbreviationTable[i].windowsName);
+    }
+}
+
+// A zone list of the test's own under HKEY_CURRENT_USER, removed again afterwards.
+class TestZoneList : public ::testing::Test {
+protected:
+    static constexpr const wchar_t* list = L"Software\\photocap-tests\\Time Zones";
+
+    void SetUp() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\photocap-tests"); }
+    void TearDown() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\photocap-tests"); }
+
+    static void addZone(const std::wstring& key, const std::vector<std::pair<std::wstring, std::wstring>>& values) {
+        HKEY zone = nullptr;
+        const std::wstring path = std::wstring(list) + L"\\" + key;
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &zone, nullptr),
+                  ERROR_SUCCESS);
+        for (const auto& [name, text] : values) {
+            ::RegSetValueExW(zone, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                             static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+        }
+        ::RegCloseKey(zone);
+    }
+};
+
+TEST_F(TestZoneList, LocalisedNamesFindTheirZoneThroughTheRegistry) {
+    addZone(L"Other Zone", {{L"Std", L"Anderswo"}, {L"Dlt", L"Anderswo Sommer"}});
+    addZone(L"W. Europe Standard Time",
+            {{L"Std", L"Mitteleuropäische Zeit"}, {L"Dlt", L"Mitteleuropäische Sommerzeit"}});
+    // Only the daylight name differs: not a match.
+    addZone(L"GMT Standard Time", {{L"Std", L"Westeuropäische Zeit"}, {L"Dlt", L"Nicht dieselbe"}});
+    const PeriodNames german{L"Mitteleuropäische Zeit", L"Mitteleuropäische Sommerzeit"};
+    EXPECT_EQ(registryZoneKey(german, HKEY_CURRENT_USER, list), L"W. Europe Standard Time");
+    EXPECT_EQ(zoneAbbreviations(german, HKEY_CURRENT_USER, list), Pair("CET", "CEST"));
+
+    const PeriodNames british{L"Westeuropäische Zeit", L"Westeuropäische Sommerzeit"};
+    EXPECT_EQ(registryZoneKey(british, HKEY_CURRENT_USER, list), L"");
+    EXPECT_EQ(zoneAbbreviations(british, HKEY_CURRENT_USER, list), Pair("WZ", "WS"));
+}
+
+TEST_F(TestZoneList, AMatchWhoseKeyIsNotInTheTableFallsBackToTheCapitalLetters) {
+    addZone(L"Private Zone", {{L"Std", L"Zeit von Kleinstadt"}, {L"Dlt", L"Sommerzeit von Kleinstadt"}});
+    const PeriodNames names{L"Zeit von Kleinstadt", L"Sommerzeit von Kleinstadt"};
+    EXPECT_EQ(registryZoneKey(names, HKEY_CURRENT_USER, list), L"Private Zone");
+    EXPECT_EQ(zoneAbbreviations(names, HKEY_CURRENT_USER, list), Pair("ZK", "SK"));
+}
+
+TEST(ZoneAbbreviations, TheTableComesBeforeTheRegistry) {
+    EXPECT_EQ(zoneAbbreviations({L"Tokyo Standard Time", L"Tokyo Daylight Time"}, HKEY_LOCAL_MACHINE),
+              Pair("JST", "JST"));
+    // No list at all: straight to the capital letters.
+    EXPECT_EQ(zoneAbbreviations({L"Hora de Verano", L"Hora Estándar"}, HKEY_CURRENT_USER, L"Software\\nowhere"),
+              Pair("HV", "HE"));
+}
+
+TEST(ZoneAbbreviations, CapitalLettersAreAToZOnly) {
+    EXPECT_EQ(capitalLetters(L"Mitteleuropäische Zeit"), "MZ");
+    EXPECT_EQ(capitalLetters(L"ÄÖÜ Zone (UTC+09:00)"), "ZUTC");
+    // Nothing left: the shooting time text then shows the offset in its place.
+    EXPECT_EQ(capitalLetters(L"東京 (標準時)"), "");
+    EXPECT_EQ(capitalLetters(L""), "");
+}
+
+TEST(ZoneAbbreviations, TheRegistryOfTheMachineListsTheZonesOfTheTable) {
+    // Wine and Windows both fill the list; every zone key it has that the table knows is found by
+    // its own display names, unless an earlier zone carries the same ones.
+    HKEY listKey = nullptr;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, std::wstring(zoneListKey).c_str(), 0, KEY_READ, &listKey),
+              ERROR_SUCCESS);
+    wchar_t name[256];
+    DWORD length = 256;
+    int known = 0;
+    for (DWORD i = 0; ::RegEnumKeyExW(listKey, i, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+         ++i, length = 256) {
+        wchar_t std[256], dlt[256];
+        DWORD stdSize = sizeof std, dltSize = sizeof dlt;
+        if (::RegGetValueW(listKey, name, L"Std", RRF_RT_REG_SZ, nullptr, std, &stdSize) != ERROR_SUCCESS) continue;
+        if (::RegGetValueW(listKey, name, L"Dlt", RRF_RT_REG_SZ, nullptr, dlt, &dltSize) != ERROR_SUCCESS) continue;
+        const std::wstring found = registryZoneKey({std, dlt}, HKEY_LOCAL_MACHINE, zoneListKey);
+        EXPECT_FALSE(found.empty());
+        ++known;
+    }
+    ::RegCloseKey(listKey);
+    EXPECT_GT(known, 50);
+}
+
+}  // namespace
+}  // namespace photocap::platform

@@ -1,0 +1,132 @@
+// The Windows zone rules with made-up and real zone settings: which period is in force at a
+// wall-clock time, in either hemisphere, for any year.
+
+#include <gtest/gtest.h>
+
+#include "platform/windows/zone_rules.hpp"
+
+namespace photocap::platform {
+namespace {
+
+// Pacific Standard Time as Windows has it today: second Sunday of March 02:00, first Sunday of
+// November 02:00.
+ZoneRules pacific() {
+    ZoneRules zone;
+    zone.bias = 480;
+    zone.daylightBias = -60;
+    zone.toDaylight = {.month = 3, .weekday = 0, .occurrence = 2, .hour = 2};
+    zone.toStandard = {.month = 11, .weekday = 0, .occurrence = 1, .hour = 2};
+    zone.standardAbbreviation = "PST";
+    zone.daylightAbbreviation = "PDT";
+    return zone;
+}
+
+// AUS Eastern Standard Time: daylight saving from the first Sunday of October 02:00 to the first
+// Sunday of April 03:00.
+ZoneRules sydney() {
+    ZoneRules zone;
+    zone.bias = -600;
+    zone.daylightBias = -60;
+    zone.toDaylight = {.month = 10, .weekday = 0, .occurrence = 1, .hour = 2};
+    zone.toStandard = {.month = 4, .weekday = 0, .occurrence = 1, .hour = 3};
+    zone.standardAbbreviation = "AEST";
+    zone.daylightAbbreviation = "AEDT";
+    return zone;
+}
+
+TEST(ZoneRules, PeriodInForceAtAWallClockTime) {
+    struct Case {
+        const char* what;
+        ZoneRules zone;
+        CivilTime when;
+        int offset;
+        const char* abbreviation;
+    };
+    const Case cases[] = {
+        // Today's US rule applied to 2005, when daylight saving began only on 3 April.
+        {"rule of today in 2005", pacific(), {2005, 3, 20, 12, 0, 0}, -420, "PDT"},
+        {"before the second Sunday", pacific(), {2005, 3, 12, 12, 0, 0}, -480, "PST"},
+        {"summer", pacific(), {2021, 7, 1, 0, 0, 0}, -420, "PDT"},
+        {"last second of standard time", pacific(), {2021, 3, 14, 1, 59, 59}, -480, "PST"},
+        {"skipped hour", pacific(), {2021, 3, 14, 2, 30, 0}, -420, "PDT"},
+        {"repeated hour", pacific(), {2021, 11, 7, 1, 30, 0}, -420, "PDT"},
+        {"after the change back", pacific(), {2021, 11, 7, 2, 0, 0}, -480, "PST"},
+        {"far future", pacific(), {2999, 12, 31, 23, 59, 59}, -480, "PST"},
+        {"southern summer", sydney(), {2021, 1, 15, 12, 0, 0}, 660, "AEDT"},
+        {"southern winter", sydney(), {2021, 6, 15, 12, 0, 0}, 600, "AEST"},
+        {"southern change back, daylight reckoning", sydney(), {2021, 4, 4, 2, 59, 59}, 660, "AEDT"},
+        {"southern change back", sydney(), {2021, 4, 4, 3, 0, 0}, 600, "AEST"},
+        {"southern change to daylight", sydney(), {2021, 10, 3, 2, 0, 0}, 660, "AEDT"},
+    };
+    for (const auto& c : cases) {
+        const ZoneOffset zone = zoneOffsetAt(c.zone, c.when);
+        EXPECT_EQ(zone.offsetMinutes, c.offset) << c.what;
+        EXPECT_EQ(zone.abbreviation, c.abbreviation) << c.what;
+    }
+}
+
+TEST(ZoneRules, OnePeriodWhenTheStandardDateHasNoMonth) {
+    ZoneRules tokyo;
+    tokyo.bias = -540;
+    tokyo.standardAbbreviation = "JST";
+    tokyo.daylightAbbreviation = "JDT";
+    // A daylight date without a standard date does not make a second period.
+    tokyo.toDaylight = {.month = 5, .weekday = 0, .occurrence = 1, .hour = 2};
+    tokyo.daylightBias = -60;
+    for (const CivilTime when : {CivilTime{1950, 7, 1, 0, 0, 0}, CivilTime{2021, 1, 1, 0, 0, 0}}) {
+        const ZoneOffset zone = zoneOffsetAt(tokyo, when);
+        EXPECT_EQ(zone.offsetMinutes, 540);
+        EXPECT_EQ(zone.abbreviation, "JST");
+    }
+    // The standard bias is not part of a one-period zone.
+    ZoneRules india;
+    india.bias = -330;
+    india.standardBias = 30;
+    india.standardAbbreviation = "IST";
+    EXPECT_EQ(zoneOffsetAt(india, {2021, 1, 1, 0, 0, 0}).offsetMinutes, 330);
+}
+
+TEST(ZoneRules, OccurrenceFiveIsTheLastWeekdayOfTheMonth) {
+    // Last Sunday of March: 2021 has four Sundays after the 1st's week, 2020 five.
+    const ChangeRule lastSunday{.month = 3, .weekday = 0, .occurrence = 5, .hour = 2};
+    EXPECT_EQ(changeDay(lastSunday, 2021), 28);
+    EXPECT_EQ(changeDay(lastSunday, 2020), 29);
+    EXPECT_EQ(changeDay(lastSunday, 2015), 29);
+    // February of a leap year has a fifth Saturday only then.
+    const ChangeRule lastSaturday{.month = 2, .weekday = 6, .occurrence = 5};
+    EXPECT_EQ(changeDay(lastSaturday, 2020), 29);
+    EXPECT_EQ(changeDay(lastSaturday, 2021), 27);
+    const ChangeRule firstMonday{.month = 1, .weekday = 1, .occurrence = 1};
+    EXPECT_EQ(changeDay(firstMonday, 2024), 1);
+    EXPECT_EQ(changeDay(firstMonday, 2023), 2);
+}
+
+TEST(ZoneRules, AChangeAtTheLastMillisecondOfADayHappensAtMidnight) {
+    // Several Windows zones end daylight saving at 23:59:59.999.
+    ZoneRules zone = pacific();
+    zone.toStandard = {.month = 11, .weekday = 0, .occurrence = 1, .hour = 23, .minute = 59, .second = 59,
+                       .milliseconds = 999};
+    EXPECT_EQ(zoneOffsetAt(zone, {2021, 11, 7, 23, 59, 59}).abbreviation, "PDT");
+    EXPECT_EQ(zoneOffsetAt(zone, {2021, 11, 8, 0, 0, 0}).abbreviation, "PST");
+}
+
+TEST(ZoneRules, UtcTimesBecomeTheWallClockOfThePeriodInForce) {
+    const ZoneRules zone = pacific();
+    const struct {
+        CivilTime utc;
+        CivilTime local;
+    } cases[] = {
+        {{2021, 1, 1, 7, 59, 59}, {2020, 12, 31, 23, 59, 59}},
+        {{2021, 7, 1, 7, 0, 0}, {2021, 7, 1, 0, 0, 0}},
+        {{2021, 3, 14, 10, 0, 0}, {2021, 3, 14, 3, 0, 0}},  // the first instant of daylight time
+        {{2021, 11, 7, 10, 0, 0}, {2021, 11, 7, 2, 0, 0}},  // the first instant of standard time again
+    };
+    for (const auto& c : cases) {
+        const CivilTime local = wallClockOf(zone, c.utc);
+        EXPECT_EQ((std::array{local.year, local.month, local.day, local.hour, local.minute, local.second}),
+                  (std::array{c.local.year, c.local.month, c.local.day, c.local.hour, c.local.minute, c.local.second}));
+    }
+}
+
+}  // namespace
+}  // namespace photocap::platform
