@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <span>
 
-#include <zlib.h>
-
 #include "error.hpp"
 #include "imaging/png_encode/byte_buffer.hpp"
 
@@ -25,22 +23,16 @@ public:
     PieceCompressor(const PieceCompressor&) = delete;
     PieceCompressor& operator=(const PieceCompressor&) = delete;
 
-    // The most bytes compress() can produce for a piece of `size` bytes: libdeflate's bound, which
-    // falls back to stored blocks for data that would not shrink, plus the joining bytes.
+    // The room compress() needs for a piece of `size` bytes: libdeflate's bound (it falls back to
+    // stored blocks for data that would not shrink), the joining bytes and the walk's slack.
     static std::size_t outputBound(std::size_t size);
 
     // Compresses the piece into out (made at least outputBound(input.size()) large) and returns
-    // the compressed size. Unless `last`, the input is overwritten: finding the last block decodes
-    // the piece into it again, byte for byte, so no other buffer is touched.
-    Result<std::size_t> compress(std::span<std::uint8_t> input, bool last, ByteBuffer& out);
+    // the compressed size.
+    Result<std::size_t> compress(std::span<const std::uint8_t> input, bool last, ByteBuffer& out);
 
 private:
-    Result<> start();
-    Result<std::size_t> makeJoinable(std::span<std::uint8_t> input, std::uint8_t* out, std::size_t size);
-
     libdeflate_compressor* compressor_ = nullptr;
-    z_stream inflater_{};
-    bool inflaterReady_ = false;
 };
 
 }  // namespace photocap::imaging

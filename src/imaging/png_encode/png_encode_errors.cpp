@@ -16,7 +16,7 @@ constexpr std::array messages{
     Message{PngEncodeError::invalidImageSize, "png: invalid format: invalid image size: "},
     Message{PngEncodeError::outOfMemory, "png: out of memory"},
     Message{PngEncodeError::compressFailed, "png: deflate: a piece did not fit its bound"},
-    Message{PngEncodeError::joinFailed, "png: deflate: a compressed piece does not decode"},
+    Message{PngEncodeError::joinFailed, "png: deflate: a compressed piece has no last block"},
 };
 
 constexpr bool inOrder() {

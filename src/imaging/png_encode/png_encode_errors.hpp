@@ -16,7 +16,7 @@ enum class PngEncodeError : std::uint8_t {
     outOfMemory,
     // libdeflate refused a piece although its output buffer held the bound: a fault of ours.
     compressFailed,
-    // A compressed piece did not decode back, so its last block could not be found.
+    // The walk over a compressed piece found no valid last block: a fault of ours.
     joinFailed,
 };
 
