@@ -32,7 +32,10 @@ namespace photocap::imaging {
 class ParallelDeflater {
 public:
     // The cut points of the stream: a constant, so the file is the same for any number of threads.
-    static constexpr std::size_t pieceBytes = 1024 * 1024;
+    // On noisy 12 and 24 MP photos, 256 KiB to 4 MiB pieces cost the same CPU time within noise;
+    // 512 KiB files are 0.1 % larger than 4 MiB ones and 1.5 % smaller than zlib's, balance well
+    // over 15 workers, and hold 16 MiB less than 1 MiB pieces at 15 workers.
+    static constexpr std::size_t pieceBytes = 512 * 1024;
 
     using Emit = std::function<Result<>(std::span<const std::uint8_t>)>;
 
@@ -41,8 +44,9 @@ public:
     ParallelDeflater(const ParallelDeflater&) = delete;
     ParallelDeflater& operator=(const ParallelDeflater&) = delete;
 
-    // Pieces compressed or waiting for their turn at once: every worker busy, and as many again
-    // finished early and waiting for the one before them to be emitted.
+    // Pieces in flight: one per worker, and as many again finished early and waiting for the one
+    // before them to be emitted, so a piece that takes long holds up no worker. With no worker
+    // thread, one.
     std::size_t slotCount() const { return slots_.size(); }
 
     // Hands the raw deflate data of the whole stream to emit, in order, from the calling thread.
