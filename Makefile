@@ -46,7 +46,7 @@ bench: build
 	$(BUILD_DIR)/photocap_bench
 
 compare: build
-	bash bench/compare
+	bench/compare
 
 clean:
 	rm -rf $(BUILD_DIR) build-sanitize build-fuzz demo
