@@ -9,6 +9,7 @@
 // holds the compressed pieces between their task and their turn, so the filtered picture never
 // exists in full.
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,8 +18,6 @@
 #include <optional>
 #include <span>
 #include <vector>
-
-#include <condition_variable>
 
 #include "error.hpp"
 #include "imaging/png_encode/byte_buffer.hpp"
