@@ -62,7 +62,7 @@ bench: build
 	$(BUILD_DIR)/photocap_bench
 
 compare: build
-	bash bench/compare
+	bench/compare
 
 # Installs into PREFIX (and DESTDIR, for staging). The build is configured only when it is missing,
 # so `sudo make install` after `make build` compiles nothing as root.

@@ -1,17 +1,18 @@
 // PNG writer kernels and the whole encode of a 12 MP photo-like canvas: the filter choice of one
-// row, deflate of one 128 KiB block, the writer at 1, 2, 4 and all threads, and for comparison
+// row, deflate of one joinable piece at several sizes, the writer at 1, 2, 4 and all threads, and for comparison
 // the sequential encoder it replaces (the same filtering, then one zlib stream).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "imaging/png_encode/block_deflate.hpp"
+#include "imaging/png_encode/piece_deflate.hpp"
 #include "imaging/png_encode/filtered_stream.hpp"
 #include "imaging/png_encode/png_writer.hpp"
 #include "imaging/png_encode/row_filter.hpp"
@@ -130,24 +131,26 @@ void BM_FilterChoicePerRow(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterChoicePerRow)->Arg(3)->Arg(4);
 
-void BM_DeflateBlock(benchmark::State& state) {
-    constexpr std::size_t block = 128 * 1024;
+// One piece of the stream as the writer compresses it, joinable, at the sizes worth choosing
+// between: the cost per byte and the ratio as the pieces grow.
+void BM_DeflatePiece(benchmark::State& state) {
+    const std::size_t piece = static_cast<std::size_t>(state.range(0)) * 1024;
     const auto& stream = filteredPhoto();
-    const std::size_t at = stream.size() / 2;
-    const std::span<const std::uint8_t> window(stream.data() + at - deflateWindowBytes, deflateWindowBytes);
-    const std::span<const std::uint8_t> input(stream.data() + at, block);
-    BlockCompressor compressor;
+    const std::size_t at = stream.size() / 2 - piece / 2;
+    std::vector<std::uint8_t> input(piece);
+    PieceCompressor compressor;
     ByteBuffer out;
     std::size_t size = 0;
     for (auto _ : state) {
-        auto compressed = compressor.compress(window, input, false, out);
+        std::copy(stream.begin() + at, stream.begin() + at + piece, input.begin());
+        auto compressed = compressor.compress(input, false, out);
         if (!compressed) state.SkipWithError(compressed.error().text.c_str());
         size = compressed.value_or(0);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block));
-    state.counters["ratio"] = static_cast<double>(size) / block;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * piece));
+    state.counters["ratio"] = static_cast<double>(size) / piece;
 }
-BENCHMARK(BM_DeflateBlock)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeflatePiece)->ArgName("KiB")->Arg(256)->Arg(512)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 void BM_SequentialSingleStreamEncode(benchmark::State& state) {
     const StreamLayout layout = photoLayout();

@@ -1,210 +1,126 @@
 #include "imaging/png_encode/parallel_deflate.hpp"
 
 #include <algorithm>
-#include <cstring>
-#include <vector>
+#include <new>
 
+#include <libdeflate.h>
 #include <zlib.h>
+
+#include "imaging/png_encode/png_encode_errors.hpp"
 
 namespace photocap::imaging {
 namespace {
 
-// About this much of the stream per filter task: a few milliseconds of work, many tasks per band.
-constexpr std::uint64_t pieceBytes = 256 * 1024;
-
 std::uint64_t ceilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
+
+// With no worker thread the caller makes each piece itself as it posts it, so one slot is enough.
+std::size_t slotsFor(const WorkerPool& pool) { return pool.threaded() ? 2 * std::size_t{pool.size()} : 1; }
 
 }  // namespace
 
 ParallelDeflater::ParallelDeflater(WorkerPool& pool)
-    : pool_(pool), scratch_(std::make_unique<WorkerScratch[]>(pool.size())) {}
+    : pool_(pool), scratch_(std::make_unique<WorkerScratch[]>(pool.size())), slots_(slotsFor(pool)) {}
 
 ParallelDeflater::~ParallelDeflater() = default;
 
-bool ParallelDeflater::canStart(std::uint64_t band) {
-    if (slotOf(band).inUse) return false;
-    if (band == 0) return true;
-    // The priming window and the filter of a row cut at the band's start come from the band
-    // before, so that one must be filtered in full.
-    const Band& previous = slotOf(band - 1);
-    return previous.inUse && previous.index == band - 1 && previous.piecesLeft == 0;
-}
-
-void ParallelDeflater::startBand(std::uint64_t index, std::unique_lock<std::mutex>& lock) {
-    Band& band = slotOf(index);
-    band.inUse = true;
-    band.index = index;
-    band.begin = index * bandBytes;
-    band.end = std::min(totalBytes_, band.begin + bandBytes);
-    band.bufferStart = band.begin - std::min<std::uint64_t>(band.begin, deflateWindowBytes);
-    band.buffer.reserve(deflateWindowBytes + bandBytes);
-    band.blocksPosted = false;
-    band.windowTaken = false;
-    band.firstBlock = band.begin / blockBytes;
-    band.blockCount = static_cast<std::size_t>(ceilDiv(band.end - band.begin, blockBytes));
-    band.blocksEmitted = 0;
-    for (std::size_t i = 0; i < band.blockCount; ++i) {
-        band.blocks[i].done = false;
-        band.blocks[i].error.reset();
-    }
-
+Result<std::uint32_t> ParallelDeflater::makePieceOrFail(std::uint64_t piece, Slot& slot, unsigned worker) {
+    WorkerScratch& scratch = scratch_[worker];
+    const std::uint64_t begin = piece * pieceBytes;
+    const std::uint64_t end = std::min(totalBytes_, begin + pieceBytes);
+    const auto size = static_cast<std::size_t>(end - begin);
+    scratch.filtered.reserve(pieceBytes);
+    // Every task chooses the filter of the row cut at its start on its own: the same choice as
+    // the task before makes, for the cost of one row, so no task waits for another.
     const std::uint64_t lineBytes = layout_.lineBytes();
-    std::optional<FilterType> firstRowFilter;
-    if (index > 0) {
-        Band& previous = slotOf(index - 1);
-        std::memcpy(band.buffer.data(), previous.buffer.data() + (band.bufferStart - previous.bufferStart),
-                    deflateWindowBytes);
-        previous.windowTaken = true;
-        releaseIfDone(previous);
-        if (band.begin % lineBytes != 0) firstRowFilter = previous.lastRowFilter;
-    }
-
-    // Filter tasks take whole rows, so each row's filter is chosen once; the rows cut by the
-    // band's edges are made only in part.
-    const std::uint64_t firstRow = band.begin / lineBytes;
-    const std::uint64_t lastRow = (band.end - 1) / lineBytes;
-    const std::uint64_t rows = lastRow - firstRow + 1;
-    const std::uint64_t rowsPerPiece = ceilDiv(rows, std::min(rows, ceilDiv(band.end - band.begin, pieceBytes)));
-    const std::uint64_t pieces = ceilDiv(rows, rowsPerPiece);
-    band.piecesLeft = static_cast<std::size_t>(pieces);
-    outstanding_ += band.piecesLeft;
-
-    struct Piece {
-        std::uint64_t firstRow, lastRow, begin, end;
-        std::optional<FilterType> firstRowFilter;
-        bool last;
-    };
-    std::vector<Piece> work;
-    work.reserve(pieces);
-    for (std::uint64_t p = 0; p < pieces; ++p) {
-        const std::uint64_t from = firstRow + p * rowsPerPiece;
-        const std::uint64_t to = std::min(lastRow, from + rowsPerPiece - 1);
-        work.push_back({from, to, std::max(band.begin, from * lineBytes), std::min(band.end, (to + 1) * lineBytes),
-                        p == 0 ? firstRowFilter : std::nullopt, p + 1 == pieces});
-    }
-    lock.unlock();
-    for (const Piece& piece : work) {
-        pool_.post(
-            [this, &band, piece](unsigned worker) {
-                filterPiece(band, piece.firstRow, piece.lastRow, piece.begin, piece.end, piece.firstRowFilter,
-                            piece.last, worker);
-            },
-            WorkerPool::Priority::urgent);
-    }
-    lock.lock();
+    scratch.filterer.fill(*canvas_, layout_, begin / lineBytes, (end - 1) / lineBytes, begin, end, std::nullopt,
+                          scratch.filtered.data());
+    const std::span<std::uint8_t> input(scratch.filtered.data(), size);
+    const std::uint32_t adler = libdeflate_adler32(1, input.data(), input.size());
+    auto compressed = scratch.compressor.compress(input, piece + 1 == pieceCount_, slot.bytes);
+    if (!compressed) return std::unexpected(std::move(compressed.error()));
+    slot.size = *compressed;
+    return adler;
 }
 
-void ParallelDeflater::filterPiece(Band& band, std::uint64_t firstRow, std::uint64_t lastRow, std::uint64_t begin,
-                                   std::uint64_t end, std::optional<FilterType> firstRowFilter, bool lastPiece,
-                                   unsigned worker) {
-    FilterType lastRowFilter = FilterType::none;
-    if (!cancelled_) {
-        std::uint8_t* out = band.buffer.data() + (begin - band.bufferStart);
-        lastRowFilter = scratch_[worker].filterer.fill(*canvas_, layout_, firstRow, lastRow, begin, end,
-                                                       firstRowFilter, out);
+void ParallelDeflater::makePiece(std::uint64_t piece, unsigned worker) {
+    Slot& slot = slots_[piece % slots_.size()];
+    bool skip;
+    {
+        std::lock_guard lock(mutex_);
+        skip = cancelled_;
     }
-    std::lock_guard lock(mutex_);
-    if (lastPiece) band.lastRowFilter = lastRowFilter;
-    --band.piecesLeft;
-    --outstanding_;
-    progress_.notify_one();
-}
-
-void ParallelDeflater::postBlocks(Band& band, std::unique_lock<std::mutex>& lock) {
-    band.blocksPosted = true;
-    outstanding_ += band.blockCount;
-    const std::uint64_t lastBlock = ceilDiv(totalBytes_, blockBytes) - 1;
-    const std::size_t count = band.blockCount;
-    const std::uint64_t firstBlock = band.firstBlock;
-    lock.unlock();
-    for (std::size_t slot = 0; slot < count; ++slot) {
-        const bool last = firstBlock + slot == lastBlock;
-        pool_.post([this, &band, slot, last](unsigned worker) { compressBlock(band, slot, last, worker); });
-    }
-    lock.lock();
-}
-
-void ParallelDeflater::compressBlock(Band& band, std::size_t slot, bool last, unsigned worker) {
-    Block& block = band.blocks[slot];
-    if (!cancelled_) {
-        const std::uint64_t begin = band.begin + slot * blockBytes;
-        const std::uint64_t end = std::min(band.end, begin + blockBytes);
-        const std::uint8_t* buffer = band.buffer.data();
-        const std::span<const std::uint8_t> input(buffer + (begin - band.bufferStart), end - begin);
-        const std::uint64_t windowStart = begin - std::min<std::uint64_t>(begin, deflateWindowBytes);
-        const std::span<const std::uint8_t> window(buffer + (windowStart - band.bufferStart), begin - windowStart);
-        auto size = scratch_[worker].compressor.compress(window, input, last, block.bytes);
-        if (size) {
-            block.size = *size;
-            block.adler = static_cast<std::uint32_t>(
-                adler32(adler32(0, nullptr, 0), input.data(), static_cast<uInt>(input.size())));
-        } else {
-            block.error = size.error();
+    if (!skip) {
+        // Nothing may leave a worker's thread: running out of memory is this piece's error.
+        try {
+            auto adler = makePieceOrFail(piece, slot, worker);
+            if (adler) {
+                slot.adler = *adler;
+            } else {
+                slot.error = std::move(adler.error());
+            }
+        } catch (const std::bad_alloc&) {
+            slot.error = pngEncodeFailure(PngEncodeError::outOfMemory);
         }
     }
     std::lock_guard lock(mutex_);
-    block.done = true;
+    slot.done = true;
     --outstanding_;
-    progress_.notify_one();
+    progress_.notify_all();
 }
 
-void ParallelDeflater::releaseIfDone(Band& band) {
-    const bool windowFree = band.windowTaken || band.index + 1 == bandCount_;
-    if (band.inUse && band.blocksEmitted == band.blockCount && windowFree) band.inUse = false;
+Result<> ParallelDeflater::post(std::uint64_t piece) {
+    Slot& slot = slots_[piece % slots_.size()];
+    {
+        std::lock_guard lock(mutex_);
+        slot.done = false;
+        slot.error.reset();
+        ++outstanding_;
+    }
+    try {
+        pool_.post([this, piece](unsigned worker) { makePiece(piece, worker); });
+    } catch (const std::bad_alloc&) {
+        std::lock_guard lock(mutex_);
+        --outstanding_;
+        return std::unexpected(pngEncodeFailure(PngEncodeError::outOfMemory));
+    }
+    return {};
 }
 
 Result<std::uint32_t> ParallelDeflater::run(const Canvas& canvas, const StreamLayout& layout, const Emit& emit) {
     canvas_ = &canvas;
     layout_ = layout;
     totalBytes_ = layout.totalBytes();
-    bandCount_ = ceilDiv(totalBytes_, bandBytes);
-    const std::uint64_t blockCount = ceilDiv(totalBytes_, blockBytes);
-    for (Band& band : bands_) band.inUse = false;
+    pieceCount_ = ceilDiv(totalBytes_, pieceBytes);
     cancelled_ = false;
 
-    std::uint64_t nextBand = 0;
-    std::uint64_t nextBlock = 0;
     std::uint32_t adler = static_cast<std::uint32_t>(adler32(0, nullptr, 0));
     std::optional<Error> failure;
-
-    std::unique_lock lock(mutex_);
-    while (nextBlock < blockCount) {
-        if (nextBand < bandCount_ && canStart(nextBand)) {
-            startBand(nextBand++, lock);
-            continue;
+    std::uint64_t posted = 0;
+    for (std::uint64_t next = 0; next < pieceCount_ && !failure; ++next) {
+        // Keep every slot busy; the slot of the piece emitted last is the one refilled.
+        while (posted < pieceCount_ && posted < next + slots_.size() && !failure) {
+            if (auto ok = post(posted++); !ok) failure = ok.error();
         }
-        auto filtered = std::find_if(bands_.begin(), bands_.end(), [](const Band& band) {
-            return band.inUse && band.piecesLeft == 0 && !band.blocksPosted;
-        });
-        if (filtered != bands_.end()) {
-            postBlocks(*filtered, lock);
-            continue;
+        if (failure) break;
+        Slot& slot = slots_[next % slots_.size()];
+        {
+            std::unique_lock lock(mutex_);
+            progress_.wait(lock, [&] { return slot.done; });
         }
-        Band& band = slotOf(nextBlock / bandBlocks);
-        Block& block = band.blocks[nextBlock % bandBlocks];
-        if (!(band.inUse && band.index == nextBlock / bandBlocks && block.done)) {
-            progress_.wait(lock);
-            continue;
-        }
-        if (block.error) {
-            failure = block.error;
+        if (slot.error) {
+            failure = slot.error;
             break;
         }
-        lock.unlock();
-        auto written = emit({block.bytes.data(), block.size});
-        lock.lock();
-        if (!written) {
+        if (auto written = emit({slot.bytes.data(), slot.size}); !written) {
             failure = written.error();
             break;
         }
-        const std::uint64_t blockBegin = nextBlock * blockBytes;
-        const auto length = static_cast<z_off_t>(std::min(totalBytes_, blockBegin + blockBytes) - blockBegin);
-        adler = static_cast<std::uint32_t>(adler32_combine(adler, block.adler, length));
-        ++band.blocksEmitted;
-        ++nextBlock;
-        releaseIfDone(band);
+        const std::uint64_t begin = next * pieceBytes;
+        const auto length = static_cast<z_off_t>(std::min(totalBytes_, begin + pieceBytes) - begin);
+        adler = static_cast<std::uint32_t>(adler32_combine(adler, slot.adler, length));
     }
     // After a failure, tasks still queued see the flag and return at once; none may outlive run.
+    std::unique_lock lock(mutex_);
     if (failure) cancelled_ = true;
     progress_.wait(lock, [this] { return outstanding_ == 0; });
     canvas_ = nullptr;

@@ -2,10 +2,11 @@
 
 #include <array>
 #include <atomic>
-#include <string>
+#include <new>
 
 #include "imaging/png_encode/filtered_stream.hpp"
 #include "imaging/png_encode/parallel_deflate.hpp"
+#include "imaging/png_encode/png_encode_errors.hpp"
 #include "imaging/png_encode/png_chunks.hpp"
 #include "imaging/png_encode/colour_type_and_alpha.hpp"
 #include "imaging/png_encode/worker_pool.hpp"
@@ -46,9 +47,17 @@ PngWriter::~PngWriter() = default;
 
 Result<> PngWriter::write(const Canvas& canvas, ByteSink& out) {
     if (canvas.width() == 0 || canvas.height() == 0) {
-        return fail("png: invalid format: invalid image size: " + std::to_string(canvas.width()) + "x" +
-                    std::to_string(canvas.height()));
+        return std::unexpected(pngEncodeFailure(PngEncodeError::invalidImageSize, canvas.width(), canvas.height()));
     }
+    // The workers turn their own allocation failures into errors; this catches the caller's.
+    try {
+        return writeImage(canvas, out);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(pngEncodeFailure(PngEncodeError::outOfMemory));
+    }
+}
+
+Result<> PngWriter::writeImage(const Canvas& canvas, ByteSink& out) {
     const StreamLayout layout{canvas.width(), canvas.height(), engine_->colourTypeOf(canvas)};
 
     if (auto ok = out.write(pngSignature); !ok) return ok;

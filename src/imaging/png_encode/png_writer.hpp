@@ -1,7 +1,9 @@
 #pragma once
 // The PNG writer: the canvas as an 8-bit truecolour PNG, with alpha only when some pixel is not
-// opaque. Filtering and compression run on a pool of workers that lives as long as the writer,
-// and the bytes written do not depend on the number of workers.
+// opaque. Filtering and compression (libdeflate at level 6, in independent pieces joined into one
+// zlib stream) run on a pool of workers that lives as long as the writer, and the bytes written
+// do not depend on the number of workers. Every text it fails with is in png_encode_errors.hpp,
+// except a failing write's, which comes from the sink.
 
 #include <memory>
 
@@ -25,6 +27,8 @@ public:
     Result<> write(const Canvas& canvas, ByteSink& out);
 
 private:
+    Result<> writeImage(const Canvas& canvas, ByteSink& out);
+
     struct Engine;
     std::unique_ptr<Engine> engine_;
 };

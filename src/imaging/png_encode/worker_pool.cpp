@@ -1,18 +1,22 @@
 #include "imaging/png_encode/worker_pool.hpp"
 
+#include <exception>
+#include <new>
 #include <system_error>
 #include <utility>
 
 namespace photocap::imaging {
 
 WorkerPool::WorkerPool(unsigned threads) {
-    if (threads == 0) threads = 1;
+    if (threads <= 1) return;
     threads_.reserve(threads);
     for (unsigned i = 0; i < threads; ++i) {
         try {
             threads_.emplace_back([this, i] { serve(i); });
         } catch (const std::system_error&) {
-            break;  // fewer workers than asked for: the encoding is slower, never different
+            break;
+        } catch (const std::bad_alloc&) {
+            break;
         }
     }
 }
@@ -26,14 +30,14 @@ WorkerPool::~WorkerPool() {
     for (auto& thread : threads_) thread.join();
 }
 
-void WorkerPool::post(Task task, Priority priority) {
+void WorkerPool::post(Task task) {
     if (threads_.empty()) {
         task(0);
         return;
     }
     {
         std::lock_guard lock(mutex_);
-        (priority == Priority::urgent ? urgent_ : normal_).push_back(std::move(task));
+        tasks_.push_back(std::move(task));
     }
     wake_.notify_one();
 }
@@ -43,15 +47,33 @@ void WorkerPool::forEach(std::size_t count,
     std::mutex doneMutex;
     std::condition_variable doneSignal;
     std::size_t left = count;
+    std::exception_ptr failure;
+    const auto finish = [&](std::size_t jobs, std::exception_ptr error) {
+        std::lock_guard lock(doneMutex);
+        if (error && !failure) failure = std::move(error);
+        left -= jobs;
+        if (left == 0) doneSignal.notify_one();
+    };
     for (std::size_t index = 0; index < count; ++index) {
-        post([&, index](unsigned worker) {
-            job(index, worker);
-            std::lock_guard lock(doneMutex);
-            if (--left == 0) doneSignal.notify_one();
-        });
+        try {
+            post([&, index](unsigned worker) {
+                std::exception_ptr error;
+                try {
+                    job(index, worker);
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                finish(1, std::move(error));
+            });
+        } catch (...) {
+            // The jobs not posted will never finish on their own; the posted ones still run.
+            finish(count - index, std::current_exception());
+            break;
+        }
     }
     std::unique_lock lock(doneMutex);
     doneSignal.wait(lock, [&] { return left == 0; });
+    if (failure) std::rethrow_exception(failure);
 }
 
 void WorkerPool::serve(unsigned worker) {
@@ -59,11 +81,10 @@ void WorkerPool::serve(unsigned worker) {
         Task task;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !urgent_.empty() || !normal_.empty(); });
-            auto& queue = !urgent_.empty() ? urgent_ : normal_;
-            if (queue.empty()) return;  // stopping, and nothing is left to run
-            task = std::move(queue.front());
-            queue.pop_front();
+            wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+            if (tasks_.empty()) return;  // stopping, and nothing is left to run
+            task = std::move(tasks_.front());
+            tasks_.pop_front();
         }
         task(worker);
     }

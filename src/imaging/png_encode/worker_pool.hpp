@@ -1,7 +1,8 @@
 #pragma once
 // A fixed set of worker threads that lives as long as its owner and runs posted tasks. A task is
 // told the index of the worker that runs it, so it can use that worker's own scratch memory without
-// a lock. Idle workers sleep on a condition variable.
+// a lock. Idle workers sleep on a condition variable. A posted task must not throw: nothing may
+// leave a worker's thread, so each task turns its own failures into values.
 
 #include <condition_variable>
 #include <cstddef>
@@ -16,11 +17,12 @@ namespace photocap::imaging {
 class WorkerPool {
 public:
     using Task = std::function<void(unsigned worker)>;
-    enum class Priority { normal, urgent };
 
-    // Starts up to `threads` workers (at least one is asked for). Should the system refuse to start
-    // any, tasks run on the posting thread instead, so a caller must never hold a lock that its
-    // tasks take while it posts.
+    // Starts `threads` workers; for one (or none) it starts no thread at all and tasks run on the
+    // posting thread, as they also do should the system refuse to start any. A caller must
+    // therefore never hold a lock that its tasks take while it posts. A thread the system refuses
+    // (std::system_error, or no memory for it) leaves the pool with the workers started so far:
+    // the encoding is slower, never different.
     explicit WorkerPool(unsigned threads);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
@@ -28,11 +30,15 @@ public:
 
     // The number of distinct worker indices a task can see, at least 1.
     unsigned size() const { return threads_.empty() ? 1 : static_cast<unsigned>(threads_.size()); }
+    // Whether tasks run on worker threads rather than on the posting thread.
+    bool threaded() const { return !threads_.empty(); }
 
-    // Urgent tasks are taken before every normal task still waiting.
-    void post(Task task, Priority priority = Priority::normal);
+    // Tasks are taken in the order posted.
+    void post(Task task);
 
-    // Runs job(index, worker) for every index below count and returns when all have finished.
+    // Runs job(index, worker) for every index below count and returns when all have finished. An
+    // exception of a job, or of the posting, is carried to the caller and thrown there once every
+    // posted job has finished.
     void forEach(std::size_t count, const std::function<void(std::size_t index, unsigned worker)>& job);
 
 private:
@@ -40,8 +46,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<Task> urgent_;
-    std::deque<Task> normal_;
+    std::deque<Task> tasks_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

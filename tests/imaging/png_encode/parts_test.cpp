@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <vector>
 
 #include "imaging/png_encode/png_chunks.hpp"
@@ -101,6 +102,24 @@ TEST(WorkerPool, RunsEveryIndexOnceAndReturnsWhenAllAreDone) {
         });
         for (const auto& r : runs) ASSERT_EQ(r.load(), 1);
         EXPECT_FALSE(badWorker);
+    }
+}
+
+TEST(WorkerPool, StartsNoThreadForOneCoreAndCarriesAJobsExceptionToTheCaller) {
+    EXPECT_FALSE(WorkerPool(1).threaded());
+    EXPECT_TRUE(WorkerPool(3).threaded());
+    for (unsigned threads : {1u, 3u}) {
+        WorkerPool pool(threads);
+        std::atomic<int> runs = 0;
+        EXPECT_THROW(pool.forEach(50,
+                                  [&](std::size_t index, unsigned) {
+                                      ++runs;
+                                      if (index == 7) throw std::bad_alloc();
+                                  }),
+                     std::bad_alloc);
+        EXPECT_EQ(runs.load(), 50);  // every other job still ran, and none outlives forEach
+        pool.forEach(5, [&](std::size_t, unsigned) { ++runs; });  // the pool still serves
+        EXPECT_EQ(runs.load(), 55);
     }
 }
 
