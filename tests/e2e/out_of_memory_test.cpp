@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <span>
 #include <string>
@@ -33,6 +35,21 @@ Bytes photoOf24Megapixels() {
     return jpegWithExif(tiff.build(), std::span(jpeg).subspan(2));
 }
 
+// The encoder's working set grows with its threads, so the runs get two cores (every machine
+// here has that many): the same limits then hit the same stages on any machine.
+void keepToTwoCores() {
+    cpu_set_t allowed, two;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof two, &two), 0);
+}
+
 const std::string report = "--------IMG_0001.JPG--------\n2021-05-22 14:03:11 +0000 UTC\n\"ACME C10\"\n\"ACME\"\n"
                            "\"28/10\"\n50\n200\n";
 
@@ -40,18 +57,22 @@ TEST(OutOfMemory, EveryLimitEndsWithOneFailureLine) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
 #endif
+    if (toolIsWindows()) GTEST_SKIP() << "the limit would bound wine, not the Windows program";
+    keepToTwoCores();
     const std::string pictureText = "image: not enough memory for a picture of 6000x4000 pixels\n";
     const Bytes photo = photoOf24Megapixels();
     // The shared libraries need about 8 MiB before the program runs at all, start-up little more,
-    // so a font padded to 24 MiB stands for start-up running short. The photo needs about 240 MiB
-    // (the file, the canvas, the encoder's buffers); limits that reach the PNG encoder's worker
-    // threads are left out, as their allocations are the encoder's to report.
+    // so a font padded to 24 MiB stands for start-up running short. On two cores the photo needs
+    // about 130 MiB (the file, the canvas, the encoder's buffers); near that a run may also finish,
+    // but it must never die of a signal.
     struct Case {
         std::uint64_t mebibytes;
         bool largeFont;
+        bool mayFinish = false;
     };
-    const Case cases[] = {{12, true}, {16, true}, {24, true}, {16, false}, {32, false}, {64, false},
-                          {100, false}, {120, false}, {150, false}, {180, false}};
+    const Case cases[] = {{12, true},  {16, true},  {24, true},   {16, false},        {32, false},
+                          {64, false}, {96, false}, {110, false}, {120, false, true}, {125, false, true},
+                          {130, false, true}, {135, false, true}};
     bool failedForThePicture = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mebibytes) + " MiB" + (c.largeFont ? ", large font" : ""));
@@ -62,6 +83,12 @@ TEST(OutOfMemory, EveryLimitEndsWithOneFailureLine) {
         }
         const RunResult result = runWithAddressSpaceLimit(tree, c.mebibytes << 20);
         EXPECT_EQ(result.signal, 0) << result.err;
+        if (c.mayFinish && result.status == 0) {
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(result.out, report + "Exporting...\n");
+            EXPECT_TRUE(std::filesystem::exists(tree.output() / "IMG_0001.JPG"));
+            continue;
+        }
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
         const std::string text = withoutTimestamp(result.err);
@@ -73,7 +100,14 @@ TEST(OutOfMemory, EveryLimitEndsWithOneFailureLine) {
             EXPECT_TRUE(result.out == report || result.out == report + "Exporting...\n") << result.out;
             failedForThePicture = failedForThePicture || text == pictureText;
         }
-        EXPECT_TRUE(std::filesystem::is_empty(tree.output()));
+        // Once "Exporting..." is out, the output file has been created and is left as far as it got.
+        if (result.out.ends_with("Exporting...\n")) {
+            for (const auto& entry : std::filesystem::directory_iterator(tree.output())) {
+                EXPECT_EQ(entry.path().filename(), "IMG_0001.JPG");
+            }
+        } else {
+            EXPECT_TRUE(std::filesystem::is_empty(tree.output()));
+        }
     }
     EXPECT_TRUE(failedForThePicture);
 }

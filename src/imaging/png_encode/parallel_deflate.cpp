@@ -59,7 +59,7 @@ void ParallelDeflater::makePiece(std::uint64_t piece, unsigned worker) {
                 slot.error = std::move(adler.error());
             }
         } catch (const std::bad_alloc&) {
-            slot.error = pngEncodeFailure(PngEncodeError::outOfMemory);
+            slot.outOfMemory = true;
         }
     }
     std::lock_guard lock(mutex_);
@@ -74,6 +74,7 @@ Result<> ParallelDeflater::post(std::uint64_t piece) {
         std::lock_guard lock(mutex_);
         slot.done = false;
         slot.error.reset();
+        slot.outOfMemory = false;
         ++outstanding_;
     }
     try {
@@ -95,35 +96,49 @@ Result<std::uint32_t> ParallelDeflater::run(const Canvas& canvas, const StreamLa
 
     std::uint32_t adler = static_cast<std::uint32_t>(adler32(0, nullptr, 0));
     std::optional<Error> failure;
+    bool outOfMemory = false;
     std::uint64_t posted = 0;
-    for (std::uint64_t next = 0; next < pieceCount_ && !failure; ++next) {
-        // Keep every slot busy; the slot of the piece emitted last is the one refilled.
-        while (posted < pieceCount_ && posted < next + slots_.size() && !failure) {
-            if (auto ok = post(posted++); !ok) failure = ok.error();
+    // Nothing may unwind past this function while workers still read the canvas: memory running
+    // out on this thread ends the work like a failed piece does.
+    try {
+        for (std::uint64_t next = 0; next < pieceCount_ && !failure; ++next) {
+            // Keep every slot busy; the slot of the piece emitted last is the one refilled.
+            while (posted < pieceCount_ && posted < next + slots_.size() && !failure) {
+                if (auto ok = post(posted++); !ok) failure = std::move(ok.error());
+            }
+            if (failure) break;
+            Slot& slot = slots_[next % slots_.size()];
+            {
+                std::unique_lock lock(mutex_);
+                progress_.wait(lock, [&] { return slot.done; });
+            }
+            if (slot.outOfMemory) {
+                outOfMemory = true;
+                break;
+            }
+            if (slot.error) {
+                failure = std::move(*slot.error);
+                break;
+            }
+            if (auto written = emit({slot.bytes.data(), slot.size}); !written) {
+                failure = std::move(written.error());
+                break;
+            }
+            const std::uint64_t begin = next * pieceBytes;
+            const auto length = static_cast<z_off_t>(std::min(totalBytes_, begin + pieceBytes) - begin);
+            adler = static_cast<std::uint32_t>(adler32_combine(adler, slot.adler, length));
         }
-        if (failure) break;
-        Slot& slot = slots_[next % slots_.size()];
-        {
-            std::unique_lock lock(mutex_);
-            progress_.wait(lock, [&] { return slot.done; });
-        }
-        if (slot.error) {
-            failure = slot.error;
-            break;
-        }
-        if (auto written = emit({slot.bytes.data(), slot.size}); !written) {
-            failure = written.error();
-            break;
-        }
-        const std::uint64_t begin = next * pieceBytes;
-        const auto length = static_cast<z_off_t>(std::min(totalBytes_, begin + pieceBytes) - begin);
-        adler = static_cast<std::uint32_t>(adler32_combine(adler, slot.adler, length));
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
     }
     // After a failure, tasks still queued see the flag and return at once; none may outlive run.
-    std::unique_lock lock(mutex_);
-    if (failure) cancelled_ = true;
-    progress_.wait(lock, [this] { return outstanding_ == 0; });
-    canvas_ = nullptr;
+    {
+        std::unique_lock lock(mutex_);
+        if (failure || outOfMemory) cancelled_ = true;
+        progress_.wait(lock, [this] { return outstanding_ == 0; });
+        canvas_ = nullptr;
+    }
+    if (outOfMemory) return std::unexpected(pngEncodeFailure(PngEncodeError::outOfMemory));
     if (failure) return std::unexpected(std::move(*failure));
     return adler;
 }

@@ -59,6 +59,8 @@ private:
         std::size_t size = 0;
         std::uint32_t adler = 1;
         std::optional<Error> error;
+        // Set, instead of error, when memory ran out: making an error's text could itself fail.
+        bool outOfMemory = false;
         bool done = false;
     };
     struct WorkerScratch {

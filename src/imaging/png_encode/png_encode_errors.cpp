@@ -13,29 +13,20 @@ struct Message {
 
 // Indexed by PngEncodeError; the static_assert below keeps the order honest.
 constexpr std::array messages{
-    Message{PngEncodeError::invalidImageSize, "png: invalid format: invalid image size: "},
+    Message{PngEncodeError::invalidImageSize, "png: invalid format: invalid image size: {}x{}"},
     Message{PngEncodeError::outOfMemory, "png: out of memory"},
     Message{PngEncodeError::compressFailed, "png: deflate: a piece did not fit its bound"},
     Message{PngEncodeError::joinFailed, "png: deflate: a compressed piece has no last block"},
 };
-
-constexpr bool inOrder() {
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        if (static_cast<std::size_t>(messages[i].error) != i) return false;
-    }
-    return true;
-}
-static_assert(inOrder(), "messages must list every PngEncodeError in declaration order");
-static_assert(messages.size() == static_cast<std::size_t>(PngEncodeError::joinFailed) + 1);
+static_assert(listsEveryErrorInOrder(messages, &Message::error, PngEncodeError::joinFailed),
+              "messages must list every PngEncodeError in declaration order");
 
 }  // namespace
 
 std::string pngEncodeErrorText(PngEncodeError error, std::uint64_t width, std::uint64_t height) {
-    std::string text(messages[static_cast<std::size_t>(error)].text);
-    if (error == PngEncodeError::invalidImageSize) {
-        text += std::to_string(width) + "x" + std::to_string(height);
-    }
-    return text;
+    return fillSlots(messages[static_cast<std::size_t>(error)].text, {std::to_string(width), std::to_string(height)});
 }
+
+bool isOutOfMemory(const Error& error) { return error.text == messages[static_cast<std::size_t>(PngEncodeError::outOfMemory)].text; }
 
 }  // namespace photocap::imaging

@@ -10,6 +10,7 @@
 #include "imaging/png_encode/png_chunks.hpp"
 #include "imaging/png_encode/colour_type_and_alpha.hpp"
 #include "imaging/png_encode/worker_pool.hpp"
+#include "imaging/picture/picture_errors.hpp"
 #include "big_endian.hpp"
 
 namespace photocap::imaging {
@@ -49,12 +50,16 @@ Result<> PngWriter::write(const Canvas& canvas, ByteSink& out) {
     if (canvas.width() == 0 || canvas.height() == 0) {
         return std::unexpected(pngEncodeFailure(PngEncodeError::invalidImageSize, canvas.width(), canvas.height()));
     }
-    // The workers turn their own allocation failures into errors; this catches the caller's.
+    // The workers turn their own allocation failures into errors; this catches the caller's. Either
+    // way the run reports it as any stage does once the picture's size is known.
+    Result<> written;
     try {
-        return writeImage(canvas, out);
+        written = writeImage(canvas, out);
     } catch (const std::bad_alloc&) {
-        return std::unexpected(pngEncodeFailure(PngEncodeError::outOfMemory));
+        written = std::unexpected(pngEncodeFailure(PngEncodeError::outOfMemory));
     }
+    if (!written && isOutOfMemory(written.error())) return notEnoughMemory(canvas.width(), canvas.height());
+    return written;
 }
 
 Result<> PngWriter::writeImage(const Canvas& canvas, ByteSink& out) {
