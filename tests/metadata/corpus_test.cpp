@@ -12,7 +12,6 @@
 #include "metadata/buffered_input.hpp"
 #include "metadata/shooting_time.hpp"
 #include "metadata/shooting_time_text.hpp"
-#include "support/run_tool.hpp"
 #include "support/test_data.hpp"
 
 namespace photocap::testing {

@@ -204,12 +204,6 @@ std::string systemText(SystemFailure failure) {
     return text;
 }
 
-std::vector<std::uint8_t> readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot read " + path.string());
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 bool startsWithTimestamp(std::string_view line) {
     // "YYYY/MM/DD hh:mm:ss "
     constexpr std::string_view shape = "dddd/dd/dd dd:dd:dd ";

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/test_data.hpp"
+
 namespace photocap::testing {
 
 struct RunResult {
@@ -61,8 +63,6 @@ public:
 private:
     std::filesystem::path root_;
 };
-
-std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
 
 // The failure line without its timestamp, after checking that the stamp has the form
 // "YYYY/MM/DD hh:mm:ss ". Returns "<bad stamp>" + line when it does not.

@@ -1,7 +1,17 @@
 #include "support/test_data.hpp"
 
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
 namespace photocap::testing {
 namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> readFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw std::runtime_error("cannot read " + path.string());
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
 
 fs::path corpusFolder() { return fs::path(PHOTOCAP_SHARED_DIR) / "corpus"; }
 fs::path pngSuiteFolder() { return fs::path(PHOTOCAP_SHARED_DIR) / "pngsuite"; }

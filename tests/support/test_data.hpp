@@ -9,13 +9,18 @@
 //       ...
 //   }
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace photocap::testing {
+
+// The whole file; throws when it cannot be read.
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
 
 std::filesystem::path corpusFolder();
 std::filesystem::path pngSuiteFolder();

@@ -12,7 +12,6 @@
 
 #include "support/jpeg_reference.hpp"
 #include "support/jpeg_checks.hpp"
-#include "support/run_tool.hpp"
 #include "support/test_data.hpp"
 
 namespace photocap::testing {

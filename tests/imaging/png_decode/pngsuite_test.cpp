@@ -17,7 +17,6 @@
 #include "imaging/picture/image_to_rgba.hpp"
 #include "imaging/png_decode/canvas_match.hpp"
 #include "imaging/png_decode/png_decoder.hpp"
-#include "support/run_tool.hpp"
 #include "support/test_data.hpp"
 
 namespace photocap::testing {
