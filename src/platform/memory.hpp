@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace photocap::platform {
 
 // Every photo allocates a canvas and buffers of the same few sizes. By default the C library
@@ -7,5 +9,10 @@ namespace photocap::platform {
 // faults of touching them anew (about 20 ms per 12-megapixel canvas). Keeping them in the heap
 // lets the next photo reuse pages already mapped.
 void keepLargeBlocksForReuse();
+
+// A canvas is written once from top to bottom: touched in small pages, a 24-megapixel one costs
+// about 23,000 page faults, all on the decoding thread. Asks the system to back the block with
+// large pages where it can; a hint only, which may do nothing.
+void preferLargePages(void* block, std::size_t bytes);
 
 }  // namespace photocap::platform

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "imaging/picture/picture_errors.hpp"
+#include "platform/memory.hpp"
 
 namespace photocap::imaging {
 
@@ -26,7 +27,10 @@ Canvas Canvas::allocateChecked(std::uint32_t width, std::uint32_t height) {
     canvas.width_ = width;
     canvas.height_ = height;
     std::size_t size = canvas.sizeBytes();
-    if (size > 0) canvas.samples_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    if (size > 0) {
+        canvas.samples_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        platform::preferLargePages(canvas.samples_.get(), size);
+    }
     return canvas;
 }
 

@@ -5,4 +5,7 @@ namespace photocap::platform {
 // The Windows heap has no counterpart of the C library's mapping thresholds to set.
 void keepLargeBlocksForReuse() {}
 
+// Large pages on Windows need a privilege that an ordinary user does not hold.
+void preferLargePages(void*, std::size_t) {}
+
 }  // namespace photocap::platform
