@@ -10,10 +10,9 @@
 #include "byte_stream.hpp"
 #include "error.hpp"
 #include "imaging/png_encode/colour_type_and_alpha.hpp"
+#include "imaging/picture/png_signature.hpp"
 
 namespace photocap::imaging {
-
-inline constexpr std::array<std::uint8_t, 8> pngSignature = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
 // The image data goes into IDAT chunks of this many bytes; only the last may be shorter.
 inline constexpr std::size_t idatChunkBytes = 32768;

@@ -65,7 +65,7 @@ Result<> PngWriter::write(const Canvas& canvas, ByteSink& out) {
 Result<> PngWriter::writeImage(const Canvas& canvas, ByteSink& out) {
     const StreamLayout layout{canvas.width(), canvas.height(), engine_->colourTypeOf(canvas)};
 
-    if (auto ok = out.write(pngSignature); !ok) return ok;
+    if (auto ok = out.write(png::signature); !ok) return ok;
     if (auto ok = writeHeaderChunk(out, layout.width, layout.height, layout.colourType); !ok) return ok;
 
     IdatWriter idat(out);

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "imaging/png_encode/png_test_support.hpp"
+#include "support/png_checks.hpp"
 
 namespace photocap::imaging {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "imaging/png_encode/png_chunks.hpp"
-#include "imaging/png_encode/png_test_support.hpp"
+#include "support/png_checks.hpp"
 #include "imaging/png_encode/colour_type_and_alpha.hpp"
 #include "imaging/png_encode/worker_pool.hpp"
 
@@ -41,7 +41,7 @@ TEST(IdatWriter, CutsTheStreamIntoFullChunksAndNeverWritesAnEmptyOne) {
             ASSERT_TRUE(idat.append(bytes));
         }
         ASSERT_TRUE(idat.finish());
-        pngtest::Bytes file(pngSignature.begin(), pngSignature.end());
+        pngtest::Bytes file(png::signature.begin(), png::signature.end());
         const auto joined = sink.joined();
         file.insert(file.end(), joined.begin(), joined.end());
         const auto chunks = pngtest::readChunks(file);

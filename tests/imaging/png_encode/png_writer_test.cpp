@@ -9,7 +9,7 @@
 #include <random>
 
 #include "imaging/png_encode/parallel_deflate.hpp"
-#include "imaging/png_encode/png_test_support.hpp"
+#include "support/png_checks.hpp"
 #include "platform/cores.hpp"
 
 namespace photocap::imaging {

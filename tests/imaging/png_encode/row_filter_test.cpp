@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "imaging/png_encode/png_writer.hpp"
-#include "imaging/png_encode/png_test_support.hpp"
+#include "support/png_checks.hpp"
 
 namespace photocap::imaging {
 namespace {
