@@ -146,7 +146,15 @@ RunResult PhotoTree::run(StdoutMode mode, const std::vector<std::string>& extraE
         for (const auto& m : merged) seen = seen || m.starts_with(key);
         if (!seen) merged.push_back(*it);
     }
-    return runProgram(toolUnderTest(), work(), mode, merged, toolLauncher());
+    RunResult result = runProgram(toolUnderTest(), work(), mode, merged, toolLauncher());
+    // Under wine, now and then a start on a busy machine (one in about 2,000 in one run) ends with
+    // status 1 and nothing on standard error: the emulator's loss, since the tool never fails
+    // without its line. That one is run again; a fault of the tool's own would repeat and still
+    // fail the test.
+    if (!toolLauncher().empty() && mode == StdoutMode::pipe && result.status == 1 && result.err.empty()) {
+        result = runProgram(toolUnderTest(), work(), mode, merged, toolLauncher());
+    }
+    return result;
 }
 
 fs::path toolUnderTest() {
