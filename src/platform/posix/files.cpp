@@ -16,16 +16,6 @@ std::unexpected<Error> failWith(std::string_view operation, const std::string& p
 
 }  // namespace
 
-OwnedHandle& OwnedHandle::operator=(OwnedHandle&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, none);
-    }
-    return *this;
-}
-
-OwnedHandle::~OwnedHandle() { close(); }
-
 // A failure to release is of no consequence to the run.
 void OwnedHandle::close() {
     if (handle_ >= 0) ::close(static_cast<int>(handle_));

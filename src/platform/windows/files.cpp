@@ -22,16 +22,6 @@ bool isFolder(const std::wstring& path) {
 
 }  // namespace
 
-OwnedHandle& OwnedHandle::operator=(OwnedHandle&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, none);
-    }
-    return *this;
-}
-
-OwnedHandle::~OwnedHandle() { close(); }
-
 // A failure to release is of no consequence to the run.
 void OwnedHandle::close() {
     if (handle_ != none) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
