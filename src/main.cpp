@@ -118,13 +118,31 @@ struct PictureSize {
 };
 
 // The file's bytes are dropped once the canvas is made, before captions and export.
-imaging::Canvas decodePhoto(platform::InputFile& inputFile2, PictureSize& size) {
+imaging::Canvas decodePhoto(platform::InputFile& inputFile2, PictureSize& size, imaging::DecodeProgress& progress) {
     const auto fileBytes = checkError(inputFile2.readToEnd());
-    imaging::Picture picture = checkError(imaging::decodePicture(fileBytes));
+    imaging::Picture picture = checkError(imaging::decodePicture(fileBytes, &progress));
     std::tie(size.width, size.height) = imaging::dimensionsOf(picture);
     size.known = true;
     return imaging::imageToRGBA(std::move(picture));
 }
+
+// Whatever ends a photo before its export, no task made ahead may read its canvas afterwards:
+// unwinding drops them, and so does a failure before stopping the run.
+class EarlyPiecesGuard {
+public:
+    explicit EarlyPiecesGuard(imaging::PngWriter& writer) : writer_(writer) {}
+    ~EarlyPiecesGuard() { writer_.dropEarlyPieces(); }
+    EarlyPiecesGuard(const EarlyPiecesGuard&) = delete;
+    EarlyPiecesGuard& operator=(const EarlyPiecesGuard&) = delete;
+
+    [[noreturn]] void stopThen(const Error& err) const {
+        writer_.dropEarlyPieces();
+        stop(err);
+    }
+
+private:
+    imaging::PngWriter& writer_;
+};
 
 void processPhoto(const std::string& name, const imaging::Font& ttffont, imaging::PngWriter& writer,
                   PictureSize& size) {
@@ -133,12 +151,19 @@ void processPhoto(const std::string& name, const imaging::Font& ttffont, imaging
     const PhotoTexts texts = readMetadata(inputFile);
     printReport(name, texts);
 
+    const imaging::CaptionTexts captions = captionTextsOf(name, texts);
     auto inputFile2 = checkError(platform::InputFile::open(photoPath));
-    imaging::Canvas imageDataRGBA = decodePhoto(inputFile2, size);
+    // The rows above the captions are encoded while the rest is decoded. The canvas is declared
+    // before the guard, so that the tasks still reading it are stopped before it goes.
+    imaging::Canvas imageDataRGBA;
+    const EarlyPiecesGuard early(writer);
+    imageDataRGBA = decodePhoto(inputFile2, size, writer.encodeWhileDecoding(imaging::captionReach(ttffont, captions)));
 
-    imaging::drawCaptions(imageDataRGBA, ttffont, captionTextsOf(name, texts));
+    imaging::drawCaptions(imageDataRGBA, ttffont, captions);
 
-    auto outputFile = checkError(platform::OutputFile::create(outputDirectory + name));
+    auto created = platform::OutputFile::create(outputDirectory + name);
+    if (!created) early.stopThen(created.error());
+    auto& outputFile = *created;
     platform::printLine("Exporting...");
     checkError(writer.write(imageDataRGBA, outputFile));
     // The three files close here, output first, as the locals unwind in reverse order.

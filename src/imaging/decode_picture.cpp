@@ -19,8 +19,8 @@ bool startsWith(std::span<const std::uint8_t> file, const std::array<std::uint8_
 
 }  // namespace
 
-Result<Picture> decodePicture(std::span<const std::uint8_t> file) {
-    if (startsWith(file, jpegSignature)) return decodeJpeg(file);
+Result<Picture> decodePicture(std::span<const std::uint8_t> file, DecodeProgress* progress) {
+    if (startsWith(file, jpegSignature)) return decodeJpeg(file, progress);
     if (startsWith(file, png::signature)) return decodePng(file);
     return fail("image: unknown format");
 }

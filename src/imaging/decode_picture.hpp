@@ -6,12 +6,14 @@
 
 #include "byte_stream.hpp"
 #include "imaging/picture/canvas.hpp"
+#include "imaging/picture/decode_progress.hpp"
 #include "imaging/picture/picture.hpp"
 
 namespace photocap::imaging {
 
 // Decodes a whole file held in memory. "image: unknown format" when neither the JPEG nor the PNG
-// signature opens it.
-Result<Picture> decodePicture(std::span<const std::uint8_t> file);
+// signature opens it. Only the JPEG decoder tells `progress` of its rows: its canvas is always
+// opaque, so what is made of its rows early does not wait on the alpha of the rest.
+Result<Picture> decodePicture(std::span<const std::uint8_t> file, DecodeProgress* progress = nullptr);
 
 }  // namespace photocap::imaging

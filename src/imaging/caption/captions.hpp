@@ -2,6 +2,7 @@
 // The seven caption lines of a photo: their texts and their drawing.
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,12 @@ CaptionTexts captionTexts(const CaptionFields& fields);
 // Draws line n with its baseline 32 + 102 n pixels above the bottom edge, starting 32 pixels from
 // the left edge, at 96 points, lines 0 to 6 in this order.
 void drawCaptions(Canvas& img, const Font& ttffont, const CaptionTexts& texts);
+
+// How many rows up from the bottom edge drawCaptions can touch with these texts, whatever the
+// canvas height: the topmost row any of their glyph images can reach, from the same outlines and
+// pen positions the drawing uses. The rows above stay as they were. UINT64_MAX when it cannot be
+// told (the drawing itself then depends on state made at drawing time).
+std::uint64_t captionReach(const Font& ttffont, const CaptionTexts& texts);
 
 // s without its first and last byte (bytes, not characters): it strips the double quotes of a
 // quoted tag value text. A text of fewer than two bytes has no quotes to strip and gives "".

@@ -70,6 +70,11 @@ std::int32_t ScaledFont::kerning(GlyphIndex left, GlyphIndex right) const {
     return static_cast<std::int32_t>(static_cast<std::int64_t>(scaleFontUnits(value, scale_, font_.unitsPerEm())));
 }
 
+std::int64_t ScaledFont::topRow(const ScaledGlyph& glyph, std::int32_t y) {
+    if (glyph.outline.points.empty()) return INT64_MAX;
+    return (y >> 6) - ceilPixel(glyph.yMax);
+}
+
 void ScaledFont::draw(Canvas& canvas, GlyphIndex index, const ScaledGlyph& glyph, std::int32_t x, std::int32_t y) {
     if (glyph.outline.points.empty()) return;
     const std::int32_t subpixel = x & 63;

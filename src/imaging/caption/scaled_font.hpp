@@ -44,6 +44,10 @@ public:
     // be rounded to a quarter pixel horizontally and a whole pixel vertically.
     void draw(Canvas& canvas, GlyphIndex index, const ScaledGlyph& glyph, std::int32_t x, std::int32_t y);
 
+    // The first canvas row that draw() with the pen at height y (26.6, a whole pixel) can touch;
+    // INT64_MAX for a glyph that draws nothing.
+    static std::int64_t topRow(const ScaledGlyph& glyph, std::int32_t y);
+
 private:
     std::int64_t scaled(double fontUnits) const;
     ScaledGlyph scale(const GlyphOutline& outline) const;

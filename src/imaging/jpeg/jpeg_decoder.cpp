@@ -52,7 +52,7 @@ private:
 
 }  // namespace
 
-Result<Picture> decodeJpeg(std::span<const std::uint8_t> file) {
+Result<Picture> decodeJpeg(std::span<const std::uint8_t> file, DecodeProgress* progress) {
     const MarkerWalk walk = walkMarkers(file);
     const Frame& frame = walk.frame;
     // Scans before a structural failure are decoded all the same: damage in their entropy-coded
@@ -82,7 +82,11 @@ Result<Picture> decodeJpeg(std::span<const std::uint8_t> file) {
     auto canvas = Canvas::allocate(frame.width, frame.height);
     if (!canvas) return std::unexpected(canvas.error());
     run.canvas = canvas->data();
-    if (auto decoded = decodeScans(run); !decoded) return std::unexpected(decoded.error());
+    run.progress = progress;
+    if (auto decoded = decodeScans(run); !decoded) {
+        if (progress != nullptr) progress->canvasDropped();
+        return std::unexpected(decoded.error());
+    }
     return Picture{std::move(*canvas)};
 }
 

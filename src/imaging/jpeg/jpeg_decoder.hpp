@@ -6,6 +6,7 @@
 #include <span>
 
 #include "error.hpp"
+#include "imaging/picture/decode_progress.hpp"
 #include "imaging/picture/picture.hpp"
 
 namespace photocap::imaging {
@@ -13,6 +14,7 @@ namespace photocap::imaging {
 // `file` is the whole file, beginning with FF D8. The picture is always the Canvas alternative:
 // the colour formulas of the grey, YCbCr, RGB and CMYK models are applied row by row as the scans
 // are decoded, so no full-size intermediate picture exists. Width or height 0 give an empty canvas.
-Result<Picture> decodeJpeg(std::span<const std::uint8_t> file);
+// `progress`, when given, is told of the canvas rows as they are finished.
+Result<Picture> decodeJpeg(std::span<const std::uint8_t> file, DecodeProgress* progress = nullptr);
 
 }  // namespace photocap::imaging

@@ -176,6 +176,9 @@ bool decodeInSession(Session& s) {
         if (s.run->canvas != nullptr) {
             const JDIMENSION lines = c.output_height - top < band.height ? c.output_height - top : band.height;
             convertBand(band, s.run->model, s.run->canvas, c.output_width, top, lines);
+            if (s.run->progress != nullptr) {
+                s.run->progress->rowsDecoded(s.run->canvas, c.output_width, c.output_height, top + lines);
+            }
         }
     }
     jpeg_finish_decompress(&c);

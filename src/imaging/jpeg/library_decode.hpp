@@ -9,6 +9,7 @@
 #include "error.hpp"
 #include "imaging/jpeg/colour_model.hpp"
 #include "imaging/jpeg/marker_walk.hpp"
+#include "imaging/picture/decode_progress.hpp"
 
 namespace photocap::imaging::jpeg {
 
@@ -20,6 +21,8 @@ struct LibraryRun {
     bool lastScanEndsAtEof = false;  // the last scan's data stood at the end of the file
     // Canvas rows of 4 x width bytes; null to decode the scans only for their errors.
     std::uint8_t* canvas = nullptr;
+    // Told after each band of rows is in the canvas; may be null.
+    DecodeProgress* progress = nullptr;
 };
 
 Result<> decodeScans(const LibraryRun& run);

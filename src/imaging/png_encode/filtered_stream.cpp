@@ -26,7 +26,7 @@ const std::uint8_t* StreamFilterer::loadOne(std::int64_t row, std::uint32_t segm
     if (row < 0) {
         std::memset(dst - bpp, 0, (std::size_t{pixels} + 1) * bpp);
     } else {
-        const std::uint8_t* src = canvas_->row(static_cast<std::uint32_t>(row)) + std::size_t{4} * firstPixel;
+        const std::uint8_t* src = pixels_ + (static_cast<std::size_t>(row) * layout_.width + firstPixel) * 4;
         if (firstPixel == 0) {
             std::memset(dst - bpp, 0, bpp);
         } else {
@@ -86,10 +86,10 @@ void StreamFilterer::filterBytes(std::uint32_t row, FilterType filter, std::uint
     }
 }
 
-FilterType StreamFilterer::fill(const Canvas& canvas, const StreamLayout& layout, std::uint64_t firstRow,
+FilterType StreamFilterer::fill(const std::uint8_t* pixels, const StreamLayout& layout, std::uint64_t firstRow,
                                 std::uint64_t lastRow, std::uint64_t begin, std::uint64_t end,
                                 std::optional<FilterType> firstRowFilter, std::uint8_t* out) {
-    canvas_ = &canvas;
+    pixels_ = pixels;
     layout_ = layout;
     for (auto& raw : raw_) raw.row = -2;  // the scratch may hold rows of another canvas
     const std::uint64_t lineBytes = layout.lineBytes();

@@ -35,6 +35,13 @@ public:
     // the start of that row). Returns the filter of lastRow.
     FilterType fill(const Canvas& canvas, const StreamLayout& layout, std::uint64_t firstRow,
                     std::uint64_t lastRow, std::uint64_t begin, std::uint64_t end,
+                    std::optional<FilterType> firstRowFilter, std::uint8_t* out) {
+        return fill(canvas.data(), layout, firstRow, lastRow, begin, end, firstRowFilter, out);
+    }
+    // The same from the canvas's pixels alone (rows 4 x width bytes apart), for rows read while
+    // the rest of the canvas is still being decoded.
+    FilterType fill(const std::uint8_t* pixels, const StreamLayout& layout, std::uint64_t firstRow,
+                    std::uint64_t lastRow, std::uint64_t begin, std::uint64_t end,
                     std::optional<FilterType> firstRowFilter, std::uint8_t* out);
 
     // Rows are converted in segments of this many pixels, so the scratch stays small for any
@@ -60,7 +67,7 @@ private:
     const std::uint8_t* loadOne(std::int64_t row, std::uint32_t segment, const RawSegment* keep);
     std::uint32_t segmentCount() const;
 
-    const Canvas* canvas_ = nullptr;
+    const std::uint8_t* pixels_ = nullptr;
     StreamLayout layout_;
     RawSegment raw_[2];
 };

@@ -8,6 +8,11 @@
 // to emit in order and combines their checksums. Memory stays bounded: a fixed ring of piece slots
 // holds the compressed pieces between their task and their turn, so the filtered picture never
 // exists in full.
+//
+// Compressing ahead: while a canvas is still being decoded, the pieces that lie wholly in rows
+// that are final already and that nothing draws on later can be made early. They are held, up to
+// a cap of compressed bytes, until run() is called for the same pixels and layout, which emits
+// them first; the bytes are the same as if run() had made them.
 
 #include <condition_variable>
 #include <cstddef>
@@ -38,7 +43,12 @@ public:
 
     using Emit = std::function<Result<>(std::span<const std::uint8_t>)>;
 
-    explicit ParallelDeflater(WorkerPool& pool);
+    // What the pieces made ahead may hold at most. Without a cap they would be three quarters of
+    // the compressed picture (33 MB at 24 MP); this keeps the peak within the canvas plus 64 MiB.
+    static constexpr std::size_t heldBytesCap = 24 * 1024 * 1024;
+
+    // `heldCap` bounds the bytes held by pieces made ahead (smaller in tests).
+    explicit ParallelDeflater(WorkerPool& pool, std::size_t heldCap = heldBytesCap);
     ~ParallelDeflater();
     ParallelDeflater(const ParallelDeflater&) = delete;
     ParallelDeflater& operator=(const ParallelDeflater&) = delete;
@@ -53,6 +63,19 @@ public:
     // afterwards. Returns the Adler-32 of the uncompressed stream.
     Result<std::uint32_t> run(const Canvas& canvas, const StreamLayout& layout, const Emit& emit);
 
+    // Prepares to compress ahead the pieces of the canvas at `pixels` that end above row
+    // `stableRows`, the last piece excepted. Does nothing without worker threads: the decoding
+    // thread would make them itself. Drops what an earlier start held.
+    void startAhead(const std::uint8_t* pixels, const StreamLayout& layout, std::uint64_t stableRows);
+    // The first `rows` rows are final: posts the pieces they complete, while the cap allows.
+    void rowsReady(std::uint64_t rows) noexcept;
+    // Stops compressing ahead, waits for the tasks that read the canvas and frees what they made.
+    void dropAhead() noexcept;
+    // Pieces posted ahead so far (for tests).
+    std::uint64_t piecesAhead() const { return aheadPosted_; }
+    // Compressed bytes the pieces made ahead hold now (for tests).
+    std::size_t heldBytes();
+
 private:
     struct Slot {
         ByteBuffer bytes;
@@ -62,6 +85,7 @@ private:
         // Set, instead of error, when memory ran out: making an error's text could itself fail.
         bool outOfMemory = false;
         bool done = false;
+        bool held = false;  // one of the pieces made ahead
     };
     struct WorkerScratch {
         StreamFilterer filterer;
@@ -69,16 +93,26 @@ private:
         PieceCompressor compressor;
     };
 
-    Result<> post(std::uint64_t piece);
-    void makePiece(std::uint64_t piece, unsigned worker);
+    void setPicture(const std::uint8_t* pixels, const StreamLayout& layout);
+    Slot& slotOf(std::uint64_t piece, std::uint64_t heldCount);
+    Result<> post(std::uint64_t piece, Slot& slot);
+    void makePiece(std::uint64_t piece, Slot& slot, unsigned worker);
     Result<std::uint32_t> makePieceOrFail(std::uint64_t piece, Slot& slot, unsigned worker);
 
     WorkerPool& pool_;
     std::unique_ptr<WorkerScratch[]> scratch_;
     std::vector<Slot> slots_;
 
-    // The picture of the current run.
-    const Canvas* canvas_ = nullptr;
+    // Pieces made ahead, index = piece; sized once per start, so a task's slot never moves.
+    std::vector<Slot> held_;
+    bool ahead_ = false;              // held_ belongs to the picture below
+    std::uint64_t aheadLimit_ = 0;    // pieces that may be made ahead
+    std::uint64_t aheadPosted_ = 0;
+    std::size_t heldCap_;
+    std::size_t aheadReserved_ = 0;   // guarded by mutex_: held bytes, a piece's size while in flight
+
+    // The picture of the current run or of the pieces made ahead.
+    const std::uint8_t* pixels_ = nullptr;
     StreamLayout layout_;
     std::uint64_t totalBytes_ = 0;
     std::uint64_t pieceCount_ = 0;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <new>
 
+#include "imaging/png_encode/early_encoder.hpp"
 #include "imaging/png_encode/filtered_stream.hpp"
 #include "imaging/png_encode/parallel_deflate.hpp"
 #include "imaging/png_encode/png_encode_errors.hpp"
@@ -25,7 +26,7 @@ constexpr std::size_t scanBytes = 4 * 1024 * 1024;
 }  // namespace
 
 struct PngWriter::Engine {
-    explicit Engine(unsigned threads) : pool(threads), deflater(pool) {}
+    explicit Engine(unsigned threads) : pool(threads), deflater(pool), early(deflater) {}
 
     PngColourType colourTypeOf(const Canvas& canvas) {
         const auto bytes = canvas.bytes();
@@ -40,14 +41,23 @@ struct PngWriter::Engine {
 
     WorkerPool pool;
     ParallelDeflater deflater;
+    EarlyEncoder early;
 };
 
 PngWriter::PngWriter(unsigned threads) : engine_(std::make_unique<Engine>(threads)) {}
 
 PngWriter::~PngWriter() = default;
 
+DecodeProgress& PngWriter::encodeWhileDecoding(std::uint64_t changedRows) {
+    engine_->early.expect(changedRows);
+    return engine_->early;
+}
+
+void PngWriter::dropEarlyPieces() noexcept { engine_->deflater.dropAhead(); }
+
 Result<> PngWriter::write(const Canvas& canvas, ByteSink& out) {
     if (canvas.width() == 0 || canvas.height() == 0) {
+        engine_->deflater.dropAhead();
         return std::unexpected(pngEncodeFailure(PngEncodeError::invalidImageSize, canvas.width(), canvas.height()));
     }
     // The workers turn their own allocation failures into errors; this catches the caller's. Either
@@ -58,6 +68,8 @@ Result<> PngWriter::write(const Canvas& canvas, ByteSink& out) {
     } catch (const std::bad_alloc&) {
         written = std::unexpected(pngEncodeFailure(PngEncodeError::outOfMemory));
     }
+    // Whatever ended the writing, no task made ahead reads the canvas after it.
+    engine_->deflater.dropAhead();
     if (!written && isOutOfMemory(written.error())) return notEnoughMemory(canvas.width(), canvas.height());
     return written;
 }

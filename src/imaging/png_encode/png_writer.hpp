@@ -10,6 +10,7 @@
 #include "byte_stream.hpp"
 #include "error.hpp"
 #include "imaging/picture/canvas.hpp"
+#include "imaging/picture/decode_progress.hpp"
 
 namespace photocap::imaging {
 
@@ -25,6 +26,16 @@ public:
     // pixels fails before anything is written; the first failing write ends the encoding with its
     // error and nothing more is written.
     Result<> write(const Canvas& canvas, ByteSink& out);
+
+    // Encoding while decoding: the progress to hand the decoder of the next canvas. Its rows
+    // above the bottom `changedRows`, which nothing changes after decoding, are filtered and
+    // compressed as they arrive and held (within a cap) for write(), which uses them when it
+    // writes that canvas as an opaque picture and drops them otherwise. The bytes written are the
+    // same either way.
+    DecodeProgress& encodeWhileDecoding(std::uint64_t changedRows);
+    // Drops what was made ahead and waits for the tasks still reading the canvas: for a photo that
+    // ends before write(), before its canvas is freed.
+    void dropEarlyPieces() noexcept;
 
 private:
     Result<> writeImage(const Canvas& canvas, ByteSink& out);

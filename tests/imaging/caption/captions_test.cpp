@@ -171,3 +171,52 @@ TEST(Captions, CaptionedCanvasPicture) {
 
 }  // namespace
 }  // namespace photocap::imaging
+
+namespace photocap::imaging {
+namespace {
+
+// The first row with any ink, or the height when there is none.
+std::uint32_t topInkRow(const Canvas& canvas) {
+    for (std::uint32_t y = 0; y < canvas.height(); ++y) {
+        if (!caption_test::inkRuns(canvas, y).empty()) return y;
+    }
+    return canvas.height();
+}
+
+// captionReach is what lets the encoder start on the rows above the captions before they are
+// drawn: no ink may ever land above it, and it should not waste rows either.
+TEST(Captions, ReachBoundsTheInkFromAbove) {
+    PHOTOCAP_NEED_TEST_DATA(::photocap::testing::fontPath());
+    auto font = realFont();
+    ASSERT_TRUE(font);
+    const CaptionTexts realistic = captionTexts({.focalLengthIn35mmFilm = "50", .fNumber = "\"28/10\"", .iso = "200",
+                                                 .make = "\"Canon\"", .model = "\"EOS\"",
+                                                 .shootingTime = "2021-05-22 14:03:11 +0200 CEST",
+                                                 .fileName = "IMG_0001.JPG"});
+    struct Case {
+        const char* name;
+        CaptionTexts texts;
+    };
+    const Case cases[] = {
+        {"a realistic photo", realistic},
+        {"only the lowest line", {"ISO  200", "", "", "", "", "", ""}},
+        {"accents above capitals, lower down", {"", "", "\xC3\x89\xC3\x85", "", "", "", ""}},
+        {"a top line of low letters", {"x", "", "", "", "", "", "acemnorsuvwxz"}},
+        {"spaces only", {" ", "", "", "", "", "", "   "}},
+        {"nothing", {}},
+    };
+    const std::uint32_t height = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas = filledCanvas(1600, height);
+        drawCaptions(canvas, *font, c.texts);
+        const std::uint64_t reach = captionReach(*font, c.texts);
+        ASSERT_LE(reach, height);
+        const std::uint32_t top = topInkRow(canvas);
+        EXPECT_GE(top, height - reach);      // nothing drawn above
+        EXPECT_LE(top, height - reach + 1);  // and no more than a row of coverage too faint to show
+    }
+}
+
+}  // namespace
+}  // namespace photocap::imaging
