@@ -46,10 +46,6 @@ void copyDemo(const PhotoTree& tree, const std::string& demoName, const std::str
     fs::copy_file(demoPhotos() / demoName, tree.root() / as);
 }
 
-// The Windows build shows UTC as GMT: wine reports TZ=UTC as Greenwich Standard Time, and the
-// table gives Windows' own UTC zone GMT as well.
-std::string utcAbbreviation() { return toolIsWindows() ? "GMT" : "UTC"; }
-
 std::string demoReport(const std::string& shownName, const std::string& demoName) {
     const std::string utc = " +0000 " + utcAbbreviation() + "\n";
     if (demoName == "DSC_0412.JPG") {

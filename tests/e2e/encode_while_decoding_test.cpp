@@ -108,7 +108,7 @@ TEST(EncodingWhileDecoding, ADecodeFailingAfterPiecesWereMadeLeavesNoFile) {
     tree.write("IMG_0001.JPG", photo);
     const RunResult result = tree.run();
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "--------IMG_0001.JPG--------\n2021-05-22 14:03:11 +0000 UTC\n\"ACME C10\"\n\"ACME\"\n"
+    EXPECT_EQ(result.out, "--------IMG_0001.JPG--------\n2021-05-22 14:03:11 +0000 " + utcAbbreviation() + "\n\"ACME C10\"\n\"ACME\"\n"
                           "\"28/10\"\n50\n200\n");
     EXPECT_EQ(withoutTimestamp(result.err), expected.error().text + "\n");
     EXPECT_TRUE(std::filesystem::is_empty(tree.output()));

@@ -25,7 +25,7 @@ Bytes fullTiff(std::uint16_t drop = 0, Endian endian = Endian::little) {
 
 // The Windows build shows UTC as GMT (Greenwich Standard Time under wine, UTC on Windows).
 std::string report(const std::string& name,
-                   const std::string& time = std::string("2021-05-22 14:03:11 +0000 ") + (toolIsWindows() ? "GMT" : "UTC")) {
+                   const std::string& time = "2021-05-22 14:03:11 +0000 " + utcAbbreviation()) {
     return "--------" + name + "--------\n" + time + "\n\"ACME C10\"\n\"ACME\"\n\"28/10\"\n50\n200\n";
 }
 

@@ -169,6 +169,8 @@ std::string toolLauncher() {
 
 bool toolIsWindows() { return toolUnderTest().extension() == ".exe"; }
 
+std::string utcAbbreviation() { return toolIsWindows() ? "GMT" : "UTC"; }
+
 namespace {
 
 int windowsCode(SystemFailure failure) {

@@ -34,6 +34,10 @@ RunResult runProgram(const std::filesystem::path& program, const std::filesystem
 std::filesystem::path toolUnderTest();
 std::string toolLauncher();
 bool toolIsWindows();
+// The abbreviation the tool under test shows for TZ=UTC: wine maps that zone to Windows' Greenwich
+// Standard Time, which the Windows program shows as GMT (the table gives Windows' own UTC zone GMT
+// as well).
+std::string utcAbbreviation();
 
 // Failures whose text comes from the system the tool runs on.
 enum class SystemFailure { fileNotFound, pathNotFound, accessDenied, notPermitted, diskFull };
