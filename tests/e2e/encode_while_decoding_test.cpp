@@ -86,13 +86,6 @@ TEST(EncodingWhileDecoding, SameFileWhateverHeightTheCaptionsReach) {
 }
 
 TEST(EncodingWhileDecoding, ADecodeFailingAfterPiecesWereMadeLeavesNoFile) {
-    TiffBuilder tiff(Endian::little);
-    tiff.ifd0().ascii(tiffTag::make, "ACME").ascii(tiffTag::model, "ACME C10");
-    tiff.exif()
-        .ascii(tiffTag::dateTimeOriginal, "2021:05:22 14:03:11")
-        .rationals(tiffTag::fNumber, {{28, 10}})
-        .shorts(tiffTag::isoSpeedRatings, {200})
-        .shorts(tiffTag::focalLengthIn35mmFilm, {50});
     // The scan's last tenth cut out, the EOI kept: only the library sees the data end, with nine
     // tenths of the rows, and so most pieces above the captions, already made.
     const Bytes whole = tallJpeg();
@@ -100,7 +93,7 @@ TEST(EncodingWhileDecoding, ADecodeFailingAfterPiecesWereMadeLeavesNoFile) {
     const JpegPart data = partAt(whole, sos + partAt(whole, sos).size);
     const std::size_t kept = data.size * 9 / 10;
     const Bytes cut = splice(whole, data.offset + kept, data.size - kept, {});
-    const Bytes photo = jpegWithExif(tiff.build(), std::span(cut).subspan(2));
+    const Bytes photo = jpegWithExif(fullTiff(), std::span(cut).subspan(2));
     const auto expected = imaging::decodePicture(photo);
     ASSERT_FALSE(expected);
 
@@ -108,8 +101,7 @@ TEST(EncodingWhileDecoding, ADecodeFailingAfterPiecesWereMadeLeavesNoFile) {
     tree.write("IMG_0001.JPG", photo);
     const RunResult result = tree.run();
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "--------IMG_0001.JPG--------\n2021-05-22 14:03:11 +0000 " + utcAbbreviation() + "\n\"ACME C10\"\n\"ACME\"\n"
-                          "\"28/10\"\n50\n200\n");
+    EXPECT_EQ(result.out, fullTiffReport("IMG_0001.JPG"));
     EXPECT_EQ(withoutTimestamp(result.err), expected.error().text + "\n");
     EXPECT_TRUE(std::filesystem::is_empty(tree.output()));
 }

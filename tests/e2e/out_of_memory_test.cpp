@@ -20,19 +20,12 @@ namespace {
 constexpr std::uint32_t photoWidth = 6000, photoHeight = 4000;
 
 Bytes photoOf24Megapixels() {
-    TiffBuilder tiff(Endian::little);
-    tiff.ifd0().ascii(tiffTag::make, "ACME").ascii(tiffTag::model, "ACME C10");
-    tiff.exif()
-        .ascii(tiffTag::dateTimeOriginal, "2021:05:22 14:03:11")
-        .rationals(tiffTag::fNumber, {{28, 10}})
-        .shorts(tiffTag::isoSpeedRatings, {200})
-        .shorts(tiffTag::focalLengthIn35mmFilm, {50});
     JpegFixture fixture;
     fixture.width = photoWidth;
     fixture.height = photoHeight;
     fixture.sample = [](int, std::uint32_t x, std::uint32_t y) { return static_cast<std::uint8_t>((x ^ y) & 0xF0); };
     const Bytes jpeg = encodeJpeg(fixture);
-    return jpegWithExif(tiff.build(), std::span(jpeg).subspan(2));
+    return jpegWithExif(fullTiff(), std::span(jpeg).subspan(2));
 }
 
 // The encoder's working set grows with its threads, so the runs get two cores (every machine
@@ -50,8 +43,7 @@ void keepToTwoCores() {
     ASSERT_EQ(::sched_setaffinity(0, sizeof two, &two), 0);
 }
 
-const std::string report = "--------IMG_0001.JPG--------\n2021-05-22 14:03:11 +0000 UTC\n\"ACME C10\"\n\"ACME\"\n"
-                           "\"28/10\"\n50\n200\n";
+const std::string report = fullTiffReport("IMG_0001.JPG");
 
 TEST(OutOfMemory, EveryLimitEndsWithOneFailureLine) {
 #if defined(__SANITIZE_ADDRESS__)

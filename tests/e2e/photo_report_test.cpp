@@ -9,26 +9,6 @@
 namespace photocap::testing {
 namespace {
 
-// A TIFF stream with all five fields and a shooting time; `drop` leaves one tag out.
-Bytes fullTiff(std::uint16_t drop = 0, Endian endian = Endian::little) {
-    TiffBuilder tiff(endian);
-    auto& ifd0 = tiff.ifd0();
-    if (drop != tiffTag::make) ifd0.ascii(tiffTag::make, "ACME");
-    if (drop != tiffTag::model) ifd0.ascii(tiffTag::model, "ACME C10");
-    auto& exif = tiff.exif();
-    if (drop != tiffTag::dateTimeOriginal) exif.ascii(tiffTag::dateTimeOriginal, "2021:05:22 14:03:11");
-    if (drop != tiffTag::fNumber) exif.rationals(tiffTag::fNumber, {{28, 10}});
-    if (drop != tiffTag::isoSpeedRatings) exif.shorts(tiffTag::isoSpeedRatings, {200});
-    if (drop != tiffTag::focalLengthIn35mmFilm) exif.shorts(tiffTag::focalLengthIn35mmFilm, {50});
-    return tiff.build();
-}
-
-// The Windows build shows UTC as GMT (Greenwich Standard Time under wine, UTC on Windows).
-std::string report(const std::string& name,
-                   const std::string& time = "2021-05-22 14:03:11 +0000 " + utcAbbreviation()) {
-    return "--------" + name + "--------\n" + time + "\n\"ACME C10\"\n\"ACME\"\n\"28/10\"\n50\n200\n";
-}
-
 TEST(PhotoReport, AMissingFieldStopsBeforeAnyReportLine) {
     struct Case {
         std::uint16_t drop;
@@ -94,7 +74,7 @@ TEST(PhotoReport, NamesPrintAsTheyAreAndPictureFailuresFollowTheReport) {
         tree.write(name, fullTiff());
         const RunResult result = tree.run();
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, report(name));
+        EXPECT_EQ(result.out, fullTiffReport(name));
         EXPECT_EQ(withoutTimestamp(result.err), "image: unknown format\n");
     }
 }
@@ -112,10 +92,10 @@ TEST(PhotoReport, ShootingTimeShowsTheLocalZoneInForceThen) {
     tree.write("a.tif", summer.build());
     tree.write("b.tif", winter.build());
     const RunResult first = tree.run({}, {"TZ=Europe/Berlin"});
-    EXPECT_EQ(first.out, report("a.tif", "2021-05-22 14:03:11.5 +0200 CEST"));
+    EXPECT_EQ(first.out, fullTiffReport("a.tif", "2021-05-22 14:03:11.5 +0200 CEST"));
     std::filesystem::remove(tree.root() / "a.tif");
     const RunResult second = tree.run({}, {"TZ=Europe/Berlin"});
-    EXPECT_EQ(second.out, report("b.tif", "2021-01-22 14:03:11 +0100 CET"));
+    EXPECT_EQ(second.out, fullTiffReport("b.tif", "2021-01-22 14:03:11 +0100 CET"));
 }
 
 TEST(PhotoReport, TheZoneRulesOfTheSystemDecideThePeriod) {
@@ -136,14 +116,10 @@ TEST(PhotoReport, TheZoneRulesOfTheSystemDecideThePeriod) {
         {"Europe/Berlin", "1990:03:20 12:00:00", "1990-03-20 12:00:00 +0100 CET"},
     };
     for (const auto& c : cases) {
-        TiffBuilder tiff;
-        tiff.ifd0().ascii(tiffTag::make, "ACME").ascii(tiffTag::model, "ACME C10");
-        tiff.exif().ascii(tiffTag::dateTimeOriginal, c.shot).rationals(tiffTag::fNumber, {{28, 10}})
-            .shorts(tiffTag::isoSpeedRatings, {200}).shorts(tiffTag::focalLengthIn35mmFilm, {50});
         PhotoTree tree;
-        tree.write("a.tif", tiff.build());
+        tree.write("a.tif", fullTiff(0, Endian::little, c.shot));
         const RunResult result = tree.run({}, {std::string("TZ=") + c.zone});
-        EXPECT_EQ(result.out, report("a.tif", c.shown)) << c.zone << " " << c.shot;
+        EXPECT_EQ(result.out, fullTiffReport("a.tif", c.shown)) << c.zone << " " << c.shot;
     }
 }
 

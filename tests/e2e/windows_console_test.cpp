@@ -55,11 +55,7 @@ TEST(WindowsConsole, NamesShowAsTheirCharactersOnAConsole) {
     EXPECT_NE(shown.find("\x1B["), std::string::npos) << "no console: " << shown;
 
     // A TIFF holds a whole report but no picture the tool decodes.
-    TiffBuilder tiff;
-    tiff.ifd0().ascii(tiffTag::make, "ACME").ascii(tiffTag::model, "ACME C10");
-    tiff.exif().ascii(tiffTag::dateTimeOriginal, "2021:05:22 14:03:11").rationals(tiffTag::fNumber, {{28, 10}})
-        .shorts(tiffTag::isoSpeedRatings, {200}).shorts(tiffTag::focalLengthIn35mmFilm, {50});
-    tree.write("Caf\xC3\xA9 \xE6\x9D\xB1\xE4\xBA\xAC.jpg", tiff.build());
+    tree.write("Caf\xC3\xA9 \xE6\x9D\xB1\xE4\xBA\xAC.jpg", fullTiff());
     const std::string report = runOnTerminal(tree);
     EXPECT_NE(report.find("--------Caf\xC3\xA9 \xE6\x9D\xB1\xE4\xBA\xAC.jpg--------"), std::string::npos) << report;
 }

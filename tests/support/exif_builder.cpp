@@ -255,6 +255,19 @@ JpegBuilder& JpegBuilder::bytes(std::span<const std::uint8_t> more) {
     return *this;
 }
 
+Bytes fullTiff(std::uint16_t drop, Endian endian, std::string_view shot) {
+    TiffBuilder tiff(endian);
+    auto& ifd0 = tiff.ifd0();
+    if (drop != tiffTag::make) ifd0.ascii(tiffTag::make, "ACME");
+    if (drop != tiffTag::model) ifd0.ascii(tiffTag::model, "ACME C10");
+    auto& exif = tiff.exif();
+    if (drop != tiffTag::dateTimeOriginal) exif.ascii(tiffTag::dateTimeOriginal, shot);
+    if (drop != tiffTag::fNumber) exif.rationals(tiffTag::fNumber, {{28, 10}});
+    if (drop != tiffTag::isoSpeedRatings) exif.shorts(tiffTag::isoSpeedRatings, {200});
+    if (drop != tiffTag::focalLengthIn35mmFilm) exif.shorts(tiffTag::focalLengthIn35mmFilm, {50});
+    return tiff.build();
+}
+
 Bytes jpegWithExif(std::span<const std::uint8_t> tiff, std::span<const std::uint8_t> trailing) {
     return JpegBuilder().exif(tiff).bytes(trailing).build();
 }

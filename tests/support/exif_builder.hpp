@@ -147,6 +147,11 @@ private:
 };
 
 // FF D8, an APP1 segment with the TIFF stream, then the trailing bytes (e.g. a picture).
+// A TIFF stream with the five report fields and a shooting time, as a camera of "ACME" writes
+// them; `drop` leaves one tag out, `shot` is the DateTimeOriginal text.
+Bytes fullTiff(std::uint16_t drop = 0, Endian endian = Endian::little,
+               std::string_view shot = "2021:05:22 14:03:11");
+
 Bytes jpegWithExif(std::span<const std::uint8_t> tiff, std::span<const std::uint8_t> trailing = {});
 
 Bytes bytesOf(std::string_view text);

@@ -171,6 +171,10 @@ bool toolIsWindows() { return toolUnderTest().extension() == ".exe"; }
 
 std::string utcAbbreviation() { return toolIsWindows() ? "GMT" : "UTC"; }
 
+std::string fullTiffReport(const std::string& name, const std::string& time) {
+    return "--------" + name + "--------\n" + time + "\n\"ACME C10\"\n\"ACME\"\n\"28/10\"\n50\n200\n";
+}
+
 namespace {
 
 int windowsCode(SystemFailure failure) {

@@ -39,6 +39,10 @@ bool toolIsWindows();
 // as well).
 std::string utcAbbreviation();
 
+// The report of a photo holding fullTiff() (exif_builder.hpp), shot at `time` as the tool shows it.
+std::string fullTiffReport(const std::string& name,
+                           const std::string& time = "2021-05-22 14:03:11 +0000 " + utcAbbreviation());
+
 // Failures whose text comes from the system the tool runs on.
 enum class SystemFailure { fileNotFound, pathNotFound, accessDenied, notPermitted, diskFull };
 
