@@ -193,6 +193,7 @@ int run() {
     platform::ignoreBrokenPipes();
     platform::keepStandardStreamsApart();
     platform::keepLargeBlocksForReuse();
+    platform::boundThreadReservations();
     // Start-up (the listing, the font, the writer's pool) gets the same treatment as a photo.
     try {
         const auto files = listInput();
