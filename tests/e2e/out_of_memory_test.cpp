@@ -113,14 +113,8 @@ TEST(OutOfMemory, EveryLimitEndsWithOneFailureLine) {
                 EXPECT_TRUE(result.out == report || result.out == report + "Exporting...\n") << result.out;
                 failedForThePicture = failedForThePicture || text == pictureText;
             }
-            // Once "Exporting..." is out, the output file has been created and is left as far as it got.
-            if (result.out.ends_with("Exporting...\n")) {
-                for (const auto& entry : std::filesystem::directory_iterator(tree.output())) {
-                    EXPECT_EQ(entry.path().filename(), "IMG_0001.JPG");
-                }
-            } else {
-                EXPECT_TRUE(std::filesystem::is_empty(tree.output()));
-            }
+            // A photo that failed leaves nothing in the output folder, even once its file was begun.
+            EXPECT_TRUE(std::filesystem::is_empty(tree.output()));
         }
         EXPECT_TRUE(failedForThePicture) << cores << " cores";
     }
