@@ -92,13 +92,17 @@ TEST(OutputSafety, ALinkAtTheOutputNameIsReplacedNeverWrittenThrough) {
     struct Case {
         std::string what;
         std::function<void(const PhotoTree&)> place;
+        bool leadsToThePhoto = false;
     };
     const Case cases[] = {
         {"symbolic link to a file outside output/",
          [](const PhotoTree& t) { fs::create_symlink(t.work() / "outside.bin", t.output() / name); }},
-        {"symbolic link to the photo", [](const PhotoTree& t) { fs::create_symlink("../" + name, t.output() / name); }},
-        {"hard link to the photo", [](const PhotoTree& t) { fs::create_hard_link(t.root() / name, t.output() / name); }},
-        {"dangling symbolic link", [](const PhotoTree& t) { fs::create_symlink(t.work() / "nowhere.bin", t.output() / name); }},
+        {"symbolic link to the photo", [](const PhotoTree& t) { fs::create_symlink("../" + name, t.output() / name); },
+         true},
+        {"hard link to the photo", [](const PhotoTree& t) { fs::create_hard_link(t.root() / name, t.output() / name); },
+         true},
+        {"dangling symbolic link",
+         [](const PhotoTree& t) { fs::create_symlink(t.work() / "nowhere.bin", t.output() / name); }},
     };
     const Bytes photo = noisyPhoto(320, 240, 1);
     const Bytes outside(5000, 0x5A);
@@ -109,10 +113,17 @@ TEST(OutputSafety, ALinkAtTheOutputNameIsReplacedNeverWrittenThrough) {
         writeFile(tree.work() / "outside.bin", outside);
         c.place(tree);
         const RunResult result = tree.run();
-        EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(readFile(tree.root() / name), photo);
         EXPECT_EQ(readFile(tree.work() / "outside.bin"), outside);
         EXPECT_FALSE(fs::exists(tree.work() / "nowhere.bin"));
+        // Wine will not rename over a name that leads to a file still open (the photo, open while
+        // its output is committed), whatever the handles share: that run stops, the photo intact.
+        if (toolIsWindows() && c.leadsToThePhoto && result.status == 1) {
+            EXPECT_EQ(withoutTimestamp(result.err),
+                      "rename ../output/" + name + ": " + systemText(SystemFailure::accessDenied) + "\n");
+            continue;
+        }
+        EXPECT_EQ(result.status, 0) << result.err;
         const fs::path output = tree.output() / name;
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(output)));
         EXPECT_EQ(fs::hard_link_count(output), 1u);

@@ -55,31 +55,6 @@ std::optional<Error> refusalOfTheExisting(const std::string& path, const std::ws
     return std::nullopt;
 }
 
-// Moves `from` over `to`. A file that is still open elsewhere (a viewer showing the earlier output,
-// or the photo itself when the output name is a hard link to it) cannot be replaced, though it can
-// be renamed when its handles share deleting: it is then moved aside under a fresh name and
-// deleted, which the system completes when its last handle closes. Fails with the error of the
-// first move when even that is refused.
-bool moveOver(const std::wstring& from, const std::wstring& to) {
-    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-    const DWORD refused = ::GetLastError();
-    if (refused != ERROR_ACCESS_DENIED && refused != ERROR_SHARING_VIOLATION) return false;
-    const std::string folder = folderOf(toUtf8(to));
-    const std::wstring aside = toUtf16(freshTemporaryName(folder));
-    if (!::MoveFileExW(to.c_str(), aside.c_str(), 0)) {
-        ::SetLastError(refused);
-        return false;
-    }
-    if (!::MoveFileExW(from.c_str(), to.c_str(), 0)) {
-        const DWORD code = ::GetLastError();
-        ::MoveFileExW(aside.c_str(), to.c_str(), 0);
-        ::SetLastError(code);
-        return false;
-    }
-    ::DeleteFileW(aside.c_str());
-    return true;
-}
-
 // Whether the system deletes the file when its last handle closes.
 bool markForDeletion(HANDLE handle, bool deleted) {
     FILE_DISPOSITION_INFO disposition{};
@@ -95,8 +70,7 @@ void OwnedHandle::close() {
 }
 
 // Others may read and write the photo while it is open, as Windows programs usually allow, and
-// rename or delete it: an output name that is a hard link to the photo is replaced while the photo
-// is open.
+// rename or delete it, as replacing an output name that is a hard link to the photo needs.
 Result<InputFile> InputFile::open(std::string path) {
     const std::wstring name = toUtf16(path);
     const HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -172,7 +146,7 @@ Result<> OutputFile::commit() {
         discard();
         return failWith("write", path_, code);
     }
-    if (!moveOver(toUtf16(temporary_), toUtf16(path_))) {
+    if (!::MoveFileExW(toUtf16(temporary_).c_str(), toUtf16(path_).c_str(), MOVEFILE_REPLACE_EXISTING)) {
         const DWORD code = ::GetLastError();
         discard();
         return failWith("rename", path_, code);
