@@ -29,14 +29,14 @@ CrcCheck checkCrc(std::span<const std::uint8_t> file, const Chunk& chunk) {
 }
 
 Result<std::span<const std::uint8_t>> chunkData(std::span<const std::uint8_t> file, const Chunk& chunk) {
-    if (chunk.crcStart() > file.size()) return pngFailure(PngFault::unexpectedEof);
+    if (chunk.crcStart() > file.size()) return pngDecodeFailure(PngDecodeError::unexpectedEof);
     return file.subspan(chunk.dataStart(), chunk.length);
 }
 
 Result<std::size_t> finishChunk(std::span<const std::uint8_t> file, const Chunk& chunk) {
     switch (checkCrc(file, chunk)) {
-        case CrcCheck::missing: return pngFailure(PngFault::unexpectedEof);
-        case CrcCheck::differs: return pngFailure(PngFault::invalidChecksum);
+        case CrcCheck::missing: return pngDecodeFailure(PngDecodeError::unexpectedEof);
+        case CrcCheck::differs: return pngDecodeFailure(PngDecodeError::invalidChecksum);
         case CrcCheck::matches: break;
     }
     return static_cast<std::size_t>(chunk.end());
