@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "metadata/byte_order_reading.hpp"
+
 #include "metadata/field_type_traits.hpp"
 #include "metadata/metadata_errors.hpp"
 #include "metadata/tag_value_decoding.hpp"
@@ -44,11 +44,12 @@ Result<TiffStream> TiffStream::open(std::vector<std::uint8_t> bytes) {
     } else {
         return metadataFailure(MetadataError::noByteOrder);
     }
-    if (bytes.size() < 4 || readUnsigned16(&bytes[2], order) != 42) {
+    const ByteView header(bytes);
+    if (bytes.size() < 4 || header.u16(2, order) != 42) {
         return metadataFailure(MetadataError::noTiffMarker);
     }
     if (bytes.size() < 8) return metadataFailure(MetadataError::noFirstIfdOffset);
-    const auto firstOffset = static_cast<std::int32_t>(readUnsigned32(&bytes[4], order));
+    const auto firstOffset = static_cast<std::int32_t>(header.u32(4, order));
     return TiffStream(std::move(bytes), order, firstOffset);
 }
 
@@ -64,9 +65,9 @@ Result<EntryLocation> TiffStream::readEntry(std::uint64_t position) const {
         return metadataFailure(MetadataError::tagCountRead, {cause});
     }
     EntryLocation entry;
-    entry.tagId = readUnsigned16(&bytes_[position], order_);
-    entry.fieldType = readUnsigned16(&bytes_[position + 2], order_);
-    entry.count = readUnsigned32(&bytes_[position + 4], order_);
+    entry.tagId = view().u16(position, order_);
+    entry.fieldType = view().u16(position + 2, order_);
+    entry.count = view().u32(position + 4, order_);
     if (entry.count == 0xFFFFFFFF) return metadataFailure(MetadataError::invalidCount);
 
     // At most 8 × (2^32 - 2): no overflow in 64 bits.
@@ -81,7 +82,7 @@ Result<EntryLocation> TiffStream::readEntry(std::uint64_t position) const {
         entry.valueOffset = fieldPosition;
         return entry;
     }
-    entry.valueOffset = readUnsigned32(&bytes_[fieldPosition], order_);
+    entry.valueOffset = view().u32(fieldPosition, order_);
     if (entry.valueOffset > size || size - entry.valueOffset < entry.valueLength) {
         return metadataFailure(MetadataError::shortTagValue);
     }
@@ -94,7 +95,7 @@ Result<Directory> TiffStream::readDirectory(std::uint64_t offset) const {
         return metadataFailure(MetadataError::ifdCountRead, {cause});
     }
     // A count of 0x8000 or more reads as negative: such a directory holds no entries.
-    const auto storedCount = static_cast<std::int16_t>(readUnsigned16(&bytes_[offset], order_));
+    const auto storedCount = static_cast<std::int16_t>(view().u16(offset, order_));
     const std::uint64_t entryCount = storedCount > 0 ? static_cast<std::uint64_t>(storedCount) : 0;
 
     Directory directory;
@@ -110,7 +111,7 @@ Result<Directory> TiffStream::readDirectory(std::uint64_t offset) const {
     if (auto cause = shortfall(position, 4, size); !cause.empty()) {
         return metadataFailure(MetadataError::nextIfdOffsetRead, {cause});
     }
-    directory.nextOffset = static_cast<std::int32_t>(readUnsigned32(&bytes_[position], order_));
+    directory.nextOffset = static_cast<std::int32_t>(view().u32(position, order_));
     return directory;
 }
 

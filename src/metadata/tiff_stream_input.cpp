@@ -8,7 +8,7 @@
 #include "metadata/buffered_input.hpp"
 #include "metadata/metadata_errors.hpp"
 #include "metadata/quoted_text.hpp"
-#include "big_endian.hpp"
+#include "byte_view.hpp"
 
 namespace photocap::metadata {
 namespace {
@@ -73,7 +73,7 @@ Result<std::vector<std::uint8_t>> findSegmentPayload(BufferedInput& input) {
             if (!*next) return endOfInput();
             byte = **next;
         }
-        const std::size_t length = bigEndian16(lengthBytes.data());
+        const std::size_t length = ByteView(lengthBytes).u16(0);
         if (length == 2) continue;  // an empty segment: keep searching
         if (length < 2) return std::vector<std::uint8_t>{};
 
