@@ -14,9 +14,9 @@ namespace photocap::imaging {
 
 enum class PictureError : std::uint8_t {
     unknownFormat,    // neither a JPEG nor a PNG signature
-    tooLarge,         // "image: picture of WxH pixels is larger than the limit of N pixels"
-    notEnoughMemory,  // "image: not enough memory for a picture of WxH pixels"
-    outOfMemory,      // "out of memory", where no picture size is known yet
+    tooLarge,         // more pixels than the canvas limit
+    notEnoughMemory,  // memory ran out for a picture of known size
+    outOfMemory,      // memory ran out where no picture size is known yet
 };
 
 std::unexpected<Error> pictureFailure(PictureError error, std::initializer_list<std::string_view> details = {});

@@ -12,7 +12,7 @@
 namespace photocap::imaging {
 
 enum class PngEncodeError : std::uint8_t {
-    // A canvas without pixels: "png: invalid format: invalid image size: WxH".
+    // A canvas without pixels; the text names its width and height.
     invalidImageSize,
     // A buffer, a compressor or a worker's scratch could not be had. Only the encoder's inside sees
     // this text: the writer reports it as the picture's own out-of-memory failure, with its size.
