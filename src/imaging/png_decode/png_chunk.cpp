@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include "byte_view.hpp"
-
 #include "imaging/png_decode/png_decode_errors.hpp"
 
 namespace photocap::imaging::png {
