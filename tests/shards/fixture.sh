@@ -82,3 +82,17 @@ expect_resumed_summary() {
     fail "resumed run's summary: $(cat "$printed")"
   ! grep -q '^  shard-' "$printed" || fail "the resumed run lists a stopped shard: $(cat "$printed")"
 }
+
+# Once B_NOEXIF.jpg is gone, --resume-failed through parallel (the caller's shards function, on
+# STATE tmp/state and OUTPUT tmp/out) reruns shard 3 alone and gathers the rest of the photos.
+resume_through_parallel() {
+  local status=0 reruns
+  rm "$tmp/photos/B_NOEXIF.jpg"
+  shards --resume-failed "$tmp/photos" "$tmp/state" "$tmp/out" >"$tmp/second.txt" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || fail "resumed run: exit status $status: $(cat "$tmp/second.txt")"
+  expect_resumed_summary "$tmp/second.txt"
+  # The job log's first run holds a header and three shards; what follows is the rerun.
+  reruns=$(tail -n +5 "$tmp/state/joblog" | cut -f1)
+  [ "$reruns" = 3 ] || fail "the resumed run ran shards '$reruns', not shard 3 alone: $(cat "$tmp/state/joblog")"
+  expect_gathered "$tmp/out" "${good[@]}"
+}

@@ -25,14 +25,7 @@ shards "$tmp/photos" "$tmp/state" "$tmp/out" >"$tmp/first.txt" 2>"$tmp/first.err
 expect_first_summary "$tmp/first.txt"
 expect_gathered "$tmp/out" "${first_good[@]}"
 
-rm "$tmp/photos/B_NOEXIF.jpg"
-status=0
-shards --resume-failed "$tmp/photos" "$tmp/state" "$tmp/out" >"$tmp/second.txt" 2>&1 || status=$?
-[ "$status" -eq 0 ] || fail "resumed run: exit status $status: $(cat "$tmp/second.txt")"
-expect_resumed_summary "$tmp/second.txt"
-reruns=$(tail -n +5 "$tmp/state/joblog" | cut -f1)
-[ "$reruns" = 3 ] || fail "the resumed run ran shards '$reruns', not shard 3 alone: $(cat "$tmp/state/joblog")"
-expect_gathered "$tmp/out" "${good[@]}"
+resume_through_parallel
 
 # On a terminal, parallel's progress bar shows how far the run is.
 printf -v on_terminal '%q ' "$script" -n 2 --photocap "$photocap" --font "$font" "$tmp/photos" "$tmp/bar" "$tmp/bar-out"

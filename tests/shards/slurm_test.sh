@@ -20,26 +20,34 @@ tmp=$(mktemp -d)
 cluster="$tmp/cluster"
 export SLURM_CONF="$cluster/slurm.conf"
 
-# Jobs are cancelled before the daemons stop, so that no slurmstepd outlives slurmd. Anything
-# still carrying this cluster's SLURM_CONF afterwards was left behind by it, and fails the test.
+# Jobs are cancelled before the daemons stop, so that no slurmstepd outlives slurmd. What still
+# carries this cluster's SLURM_CONF once the daemons' helpers (slurmscriptd, the last slurmstepd)
+# have had a few seconds to end was left behind by it, and fails the test.
 stop_cluster() {
   if [ ${#started[@]} -gt 0 ] && squeue -h >/dev/null 2>&1; then
     squeue -h -o %A | xargs -r scancel 2>/dev/null || true
     wait_until 15 queue_empty || true
   fi
   stop_started
-  local environ pid left=()
+  wait_until 10 no_cluster_processes && return 0
+  local pid named=""
+  for pid in $(cluster_processes); do
+    named+=" $pid ($(cat "/proc/$pid/comm" 2>/dev/null))"
+    kill -KILL "$pid" 2>/dev/null || true
+  done
+  echo "FAIL: processes of the private cluster were left running:$named" >&2
+  return 1
+}
+cluster_processes() {
+  local environ pid
   for environ in /proc/[0-9]*/environ; do
     pid=${environ#/proc/}
     pid=${pid%/environ}
     if [ "$pid" = $$ ] || [ "$pid" = "$BASHPID" ]; then continue; fi
-    if grep -qszxF "SLURM_CONF=$SLURM_CONF" "$environ"; then
-      left+=("$pid")
-      kill -KILL "$pid" 2>/dev/null || true
-    fi
+    ! grep -qszxF "SLURM_CONF=$SLURM_CONF" "$environ" || echo "$pid"
   done
-  [ ${#left[@]} -eq 0 ] || { echo "FAIL: processes of the private cluster were left running: ${left[*]}" >&2; return 1; }
 }
+no_cluster_processes() { [ -z "$(cluster_processes)" ]; }
 queue_empty() { [ -z "$(squeue -h -o %A)" ]; }
 trap 'status=$?; stop_cluster || status=1; rm -rf "$tmp"; exit $status' EXIT
 

@@ -64,14 +64,7 @@ expect_gathered "$tmp/out" "${first_good[@]}"
 hosts=$(tail -n +2 "$tmp/state/joblog" | cut -f2 | sort -u | paste -sd ' ')
 [ "$hosts" = ": $login" ] || fail "the shards ran on '$hosts', not on both machines: $(cat "$tmp/state/joblog")"
 
-rm "$tmp/photos/B_NOEXIF.jpg"
-status=0
-shards --resume-failed "$tmp/photos" "$tmp/state" "$tmp/out" >"$tmp/second.txt" 2>&1 || status=$?
-[ "$status" -eq 0 ] || fail "resumed run: exit status $status: $(cat "$tmp/second.txt")"
-expect_resumed_summary "$tmp/second.txt"
-reruns=$(tail -n +5 "$tmp/state/joblog" | cut -f1)
-[ "$reruns" = 3 ] || fail "the resumed run ran shards '$reruns', not shard 3 alone: $(cat "$tmp/state/joblog")"
-expect_gathered "$tmp/out" "${good[@]}"
+resume_through_parallel
 
 sshd_pid=${started[0]}
 stop_started
