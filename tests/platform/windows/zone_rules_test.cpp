@@ -10,30 +10,37 @@
 namespace photocap::platform {
 namespace {
 
+// A zone with daylight saving time one hour ahead of its standard time, as Windows describes it.
+ZoneRules withDaylightSaving(int bias, ChangeRule toDaylight, ChangeRule toStandard, const char* standard,
+                             const char* daylight) {
+    ZoneRules zone;
+    zone.bias = bias;
+    zone.daylightBias = -60;
+    zone.toDaylight = toDaylight;
+    zone.toStandard = toStandard;
+    zone.standardAbbreviation = standard;
+    zone.daylightAbbreviation = daylight;
+    return zone;
+}
+
 // Pacific Standard Time as Windows has it today: second Sunday of March 02:00, first Sunday of
 // November 02:00.
 ZoneRules pacific() {
-    ZoneRules zone;
-    zone.bias = 480;
-    zone.daylightBias = -60;
-    zone.toDaylight = {.month = 3, .weekday = 0, .occurrence = 2, .hour = 2};
-    zone.toStandard = {.month = 11, .weekday = 0, .occurrence = 1, .hour = 2};
-    zone.standardAbbreviation = "PST";
-    zone.daylightAbbreviation = "PDT";
-    return zone;
+    return withDaylightSaving(480, {.month = 3, .weekday = 0, .occurrence = 2, .hour = 2},
+                              {.month = 11, .weekday = 0, .occurrence = 1, .hour = 2}, "PST", "PDT");
 }
 
 // AUS Eastern Standard Time: daylight saving from the first Sunday of October 02:00 to the first
 // Sunday of April 03:00.
 ZoneRules sydney() {
-    ZoneRules zone;
-    zone.bias = -600;
-    zone.daylightBias = -60;
-    zone.toDaylight = {.month = 10, .weekday = 0, .occurrence = 1, .hour = 2};
-    zone.toStandard = {.month = 4, .weekday = 0, .occurrence = 1, .hour = 3};
-    zone.standardAbbreviation = "AEST";
-    zone.daylightAbbreviation = "AEDT";
-    return zone;
+    return withDaylightSaving(-600, {.month = 10, .weekday = 0, .occurrence = 1, .hour = 2},
+                              {.month = 4, .weekday = 0, .occurrence = 1, .hour = 3}, "AEST", "AEDT");
+}
+
+// W. Europe Standard Time: last Sunday of March 02:00 to last Sunday of October 03:00.
+ZoneRules berlin() {
+    return withDaylightSaving(-60, {.month = 3, .weekday = 0, .occurrence = 5, .hour = 2},
+                              {.month = 10, .weekday = 0, .occurrence = 5, .hour = 3}, "CET", "CEST");
 }
 
 TEST(ZoneRules, PeriodInForceAtAWallClockTime) {
@@ -113,18 +120,6 @@ TEST(ZoneRules, AChangeAtTheLastMillisecondOfADayHappensAtMidnight) {
     // 23:59:59.999 PDT is 06:59:59.999 UTC the next day.
     EXPECT_EQ(zoneOffsetAtInstant(zone, {2021, 11, 8, 6, 59, 59}).abbreviation, "PDT");
     EXPECT_EQ(zoneOffsetAtInstant(zone, {2021, 11, 8, 7, 0, 0}).abbreviation, "PST");
-}
-
-// W. Europe Standard Time: last Sunday of March 02:00 to last Sunday of October 03:00.
-ZoneRules berlin() {
-    ZoneRules zone;
-    zone.bias = -60;
-    zone.daylightBias = -60;
-    zone.toDaylight = {.month = 3, .weekday = 0, .occurrence = 5, .hour = 2};
-    zone.toStandard = {.month = 10, .weekday = 0, .occurrence = 5, .hour = 3};
-    zone.standardAbbreviation = "CET";
-    zone.daylightAbbreviation = "CEST";
-    return zone;
 }
 
 ZoneRules tokyo() {
