@@ -33,8 +33,8 @@ std::optional<std::wstring> stringValue(HKEY key, const wchar_t* name) {
     return std::wstring(buffer);
 }
 
-// The folder that the system's own "@file.dll,-id" references name their files in. Windows would
-// also find them without it, wine does not; both accept it given.
+// The folder of the files that the system's own "@file.dll,-id" references name. Wine resolves
+// them only when given it; Windows accepts it as well.
 std::wstring systemDirectory() {
     wchar_t buffer[MAX_PATH];
     const UINT length = ::GetSystemDirectoryW(buffer, MAX_PATH);
