@@ -32,7 +32,11 @@ RunResult runAt(const PhotoTree& tree, const std::string& zone, const std::strin
     command.push_back(toolUnderTest().string());
     // File times stay real: faked, they would make wine take its prefix for outdated and set it up
     // again on every start, some twenty seconds with the clock running on.
-    const std::vector<std::string> env = {"TZ=" + zone, "NO_FAKE_STAT=1"};
+    // A build with AddressSanitizer wants its runtime loaded first; libfaketime, preloaded, is.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    const std::vector<std::string> env = {
+        "TZ=" + zone, "NO_FAKE_STAT=1",
+        "ASAN_OPTIONS=" + std::string(sanitizerOptions ? sanitizerOptions : "") + ":verify_asan_link_order=0"};
     RunResult result = runCommand(command, tree.work(), StdoutMode::pipe, env);
     // A start that wine lost on a busy machine ends with nothing on standard error; it gets one
     // more, as in PhotoTree::run.
