@@ -132,13 +132,16 @@ TEST(OutputSafety, ALinkAtTheOutputNameIsReplacedNeverWrittenThrough) {
     }
 }
 
-// A rerun interrupted while it writes a 24 MP photo's PNG: the earlier PNG stays whole under the
-// name and no temporary is left. On Linux the run then ends by the signal itself.
+// A rerun interrupted while it writes a 24 MP photo's PNG: afterwards the name holds either the
+// earlier PNG, whole, or (when the signal came after the rename) the complete new one, and no
+// temporary is left. On Linux the run then ends by the signal itself.
 TEST(OutputSafety, AnInterruptedRerunKeepsTheEarlierOutput) {
     PhotoTree tree;
+    tree.write(name, noisyPhoto(6000, 4000, 2));
+    ASSERT_EQ(tree.run().status, 0);
+    const Bytes newer = tree.readOutput(name);
     tree.write(name, noisyPhoto(6000, 4000, 1));
-    const RunResult first = tree.run();
-    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_EQ(tree.run().status, 0);
     const Bytes earlier = tree.readOutput(name);
     tree.write(name, noisyPhoto(6000, 4000, 2));
     // Wine turns SIGINT into Ctrl-C only for a program on its console, so the Windows program
@@ -154,19 +157,18 @@ TEST(OutputSafety, AnInterruptedRerunKeepsTheEarlierOutput) {
             std::this_thread::sleep_for(delay);
             run.signal(signal);
             const RunResult result = run.wait();
-            if (result.status == 0) {
-                // The write was over before the signal came: the new PNG is complete. The earlier
-                // one goes back for the next run.
-                EXPECT_TRUE(isPng(tree.readOutput(name)));
+            EXPECT_TRUE(holdsOnlyWithin(tree.output(), name, toolIsWindows() ? 5s : 0s));
+            if (!toolIsWindows() && result.status != 0) {
+                EXPECT_EQ(result.signal, signal) << result.err;
+            }
+            const Bytes output = tree.readOutput(name);
+            if (output == newer) {
+                // The write was over before the signal came. The earlier PNG goes back for the next run.
                 writeFile(tree.output() / name, earlier);
                 continue;
             }
+            EXPECT_EQ(output, earlier);
             ++interrupted;
-            if (!toolIsWindows()) {
-                EXPECT_EQ(result.signal, signal) << result.err;
-            }
-            EXPECT_TRUE(holdsOnlyWithin(tree.output(), name, toolIsWindows() ? 5s : 0s));
-            EXPECT_EQ(tree.readOutput(name), earlier);
         }
         EXPECT_GT(interrupted, 0) << "no run was interrupted inside its write";
     }
