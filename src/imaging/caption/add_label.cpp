@@ -5,7 +5,7 @@
 #include "imaging/caption/glyph_rasterizer.hpp"
 #include "imaging/caption/glyph_scaling.hpp"
 #include "imaging/caption/scaled_font.hpp"
-#include "imaging/caption/utf8_walk.hpp"
+#include "utf8.hpp"
 
 namespace photocap::imaging {
 namespace {
