@@ -101,13 +101,13 @@ TEST(Captions, GlyphCacheChangesNoPixel) {
     ASSERT_EQ(font->horizontalMetrics(font->glyphIndex(U' ')).advanceWidth,
               font->horizontalMetrics(font->glyphIndex(U'0')).advanceWidth) << "the font is monospaced";
     Canvas line = filledCanvas(900, 200, {40, 40, 40, 255});
-    addLabel(line, *font, 96, 32, 32, 0, 102, digits);
+    addLabel(line, *font, captionLayout, 0, digits);
 
     Canvas oneByOne = filledCanvas(900, 200, {40, 40, 40, 255});
     std::size_t glyphNumber = 0;
     for (std::size_t i = 0; i < digits.size(); ++glyphNumber) {
         const std::size_t length = static_cast<unsigned char>(digits[i]) < 0x80 ? 1 : 2;
-        addLabel(oneByOne, *font, 96, 32, 32, 0, 102, std::string(glyphNumber, ' ') + digits.substr(i, length));
+        addLabel(oneByOne, *font, captionLayout, 0, std::string(glyphNumber, ' ') + digits.substr(i, length));
         i += length;
     }
     EXPECT_TRUE(std::equal(line.bytes().begin(), line.bytes().end(), oneByOne.bytes().begin()));
@@ -216,6 +216,39 @@ TEST(Captions, ReachBoundsTheInkFromAbove) {
         EXPECT_GE(top, height - reach);      // nothing drawn above
         EXPECT_LE(top, height - reach + 1);  // and no more than a row of coverage too faint to show
     }
+}
+
+// Every row of a block glyph's image is inked, so the reach must be exactly where the ink begins,
+// on a canvas of any height; glyphs that cannot be loaded or have no outline add nothing.
+TEST(Captions, ReachIsWhereBlockGlyphsBeginWhateverTheHeight) {
+    const Font font = caption_test::parsedFont(caption_test::blockFontRecipe());
+    struct Case {
+        const char* name;
+        CaptionTexts texts;
+        std::uint64_t reach;
+    };
+    const Case cases[] = {
+        {"'A' on line 0, 20 rows high", {"A", "", "", "", "", "", ""}, 32 + 20},
+        {"the taller 'B' on line 1", {"A", "B", "", "", "", "", ""}, 134 + 30},
+        {"a higher line, not a taller glyph", {"B", "", "A", "", "", "", ""}, 236 + 20},
+        {"an unloadable glyph higher up", {"A", "", "", "X", "", "", ""}, 32 + 20},
+        {"a glyph without outline higher up", {"A", "", "", "", "", "", " "}, 32 + 20},
+        {"a glyph after an unloadable one", {"", "", "XB", "", "", "", ""}, 236 + 30},
+        {"an invalid byte on line 6: the 3-row U+FFFD", {"", "", "", "", "", "", "\xFF"}, 644 + 3},
+        {"nothing", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(captionReach(font, c.texts), c.reach);
+        for (std::uint32_t height : {700u, 1000u, 4321u}) {
+            Canvas canvas = filledCanvas(100, height);
+            drawCaptions(canvas, font, c.texts);
+            EXPECT_EQ(topInkRow(canvas), height - c.reach) << height;
+        }
+    }
+    auto zeroEm = caption_test::blockFontRecipe();
+    zeroEm.unitsPerEm = 0;
+    EXPECT_EQ(captionReach(caption_test::parsedFont(zeroEm), cases[0].texts), 0u) << "a font that draws nothing";
 }
 
 }  // namespace
