@@ -82,7 +82,7 @@ Result<> ParallelDeflater::post(std::uint64_t piece, Slot& slot) {
     } catch (const std::bad_alloc&) {
         std::lock_guard lock(mutex_);
         --outstanding_;
-        return std::unexpected(pngEncodeFailure(PngEncodeError::outOfMemory));
+        return pngEncodeFailure(PngEncodeError::outOfMemory);
     }
     return {};
 }
@@ -212,7 +212,7 @@ Result<std::uint32_t> ParallelDeflater::run(const Canvas& canvas, const StreamLa
         progress_.wait(lock, [this] { return outstanding_ == 0; });
     }
     dropAhead();
-    if (outOfMemory) return std::unexpected(pngEncodeFailure(PngEncodeError::outOfMemory));
+    if (outOfMemory) return pngEncodeFailure(PngEncodeError::outOfMemory);
     if (failure) return std::unexpected(std::move(*failure));
     return adler;
 }

@@ -42,15 +42,15 @@ std::size_t PieceCompressor::outputBound(std::size_t size) {
 Result<std::size_t> PieceCompressor::compress(std::span<const std::uint8_t> input, bool last, ByteBuffer& out) {
     if (compressor_ == nullptr) {
         compressor_ = libdeflate_alloc_compressor(compressionLevel);
-        if (compressor_ == nullptr) return std::unexpected(pngEncodeFailure(PngEncodeError::outOfMemory));
+        if (compressor_ == nullptr) return pngEncodeFailure(PngEncodeError::outOfMemory);
     }
     out.reserve(outputBound(input.size()));
     const std::size_t size = libdeflate_deflate_compress(compressor_, input.data(), input.size(), out.data(),
                                                          out.capacity() - joinBytes - deflateWalkSlack);
-    if (size == 0) return std::unexpected(pngEncodeFailure(PngEncodeError::compressFailed));
+    if (size == 0) return pngEncodeFailure(PngEncodeError::compressFailed);
     if (last) return size;
     const auto lastBlock = findLastBlock(out.data(), size);
-    if (!lastBlock) return std::unexpected(pngEncodeFailure(PngEncodeError::joinFailed));
+    if (!lastBlock) return pngEncodeFailure(PngEncodeError::joinFailed);
     return joinAt(out.data(), lastBlock->headerBit, lastBlock->endBit);
 }
 

@@ -1,32 +1,29 @@
 #include "imaging/png_encode/png_encode_errors.hpp"
 
 #include <array>
-#include <string_view>
+#include <cstddef>
 
 namespace photocap::imaging {
 namespace {
 
-struct Message {
-    PngEncodeError error;
-    std::string_view text;
-};
+// The one table of texts, in the order of PngEncodeError.
+constexpr auto errorTexts = std::to_array<ErrorText<PngEncodeError>>({
+    {PngEncodeError::invalidImageSize, "png: invalid format: invalid image size: {}x{}"},
+    {PngEncodeError::outOfMemory, "png: out of memory"},
+    {PngEncodeError::compressFailed, "png: deflate: a piece did not fit its bound"},
+    {PngEncodeError::joinFailed, "png: deflate: a compressed piece has no last block"},
+});
 
-// Indexed by PngEncodeError; the static_assert below keeps the order honest.
-constexpr std::array messages{
-    Message{PngEncodeError::invalidImageSize, "png: invalid format: invalid image size: {}x{}"},
-    Message{PngEncodeError::outOfMemory, "png: out of memory"},
-    Message{PngEncodeError::compressFailed, "png: deflate: a piece did not fit its bound"},
-    Message{PngEncodeError::joinFailed, "png: deflate: a compressed piece has no last block"},
-};
-static_assert(listsEveryErrorInOrder(messages, &Message::error, PngEncodeError::joinFailed),
-              "messages must list every PngEncodeError in declaration order");
+static_assert(listsEveryErrorInOrder(errorTexts, PngEncodeError::joinFailed));
 
 }  // namespace
 
-std::string pngEncodeErrorText(PngEncodeError error, std::uint64_t width, std::uint64_t height) {
-    return fillSlots(messages[static_cast<std::size_t>(error)].text, {std::to_string(width), std::to_string(height)});
+std::unexpected<Error> pngEncodeFailure(PngEncodeError error, std::initializer_list<std::string_view> details) {
+    return fail(errorText(errorTexts, error, details));
 }
 
-bool isOutOfMemory(const Error& error) { return error.text == messages[static_cast<std::size_t>(PngEncodeError::outOfMemory)].text; }
+bool isOutOfMemory(const Error& error) {
+    return error.text == errorTexts[static_cast<std::size_t>(PngEncodeError::outOfMemory)].text;
+}
 
 }  // namespace photocap::imaging

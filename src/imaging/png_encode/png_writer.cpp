@@ -58,7 +58,7 @@ void PngWriter::dropEarlyPieces() noexcept { engine_->deflater.dropAhead(); }
 Result<> PngWriter::write(const Canvas& canvas, ByteSink& out) {
     if (canvas.width() == 0 || canvas.height() == 0) {
         engine_->deflater.dropAhead();
-        return std::unexpected(pngEncodeFailure(PngEncodeError::invalidImageSize, canvas.width(), canvas.height()));
+        return pngEncodeFailure(PngEncodeError::invalidImageSize, {std::to_string(canvas.width()), std::to_string(canvas.height())});
     }
     // The workers turn their own allocation failures into errors; this catches the caller's. Either
     // way the run reports it as any stage does once the picture's size is known.
@@ -66,7 +66,7 @@ Result<> PngWriter::write(const Canvas& canvas, ByteSink& out) {
     try {
         written = writeImage(canvas, out);
     } catch (const std::bad_alloc&) {
-        written = std::unexpected(pngEncodeFailure(PngEncodeError::outOfMemory));
+        written = pngEncodeFailure(PngEncodeError::outOfMemory);
     }
     // Whatever ended the writing, no task made ahead reads the canvas after it.
     engine_->deflater.dropAhead();
