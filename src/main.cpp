@@ -24,6 +24,7 @@
 #include "platform/console.hpp"
 #include "platform/cores.hpp"
 #include "platform/files.hpp"
+#include "platform/interruption.hpp"
 #include "platform/listing.hpp"
 #include "platform/local_zone.hpp"
 #include "platform/memory.hpp"
@@ -166,7 +167,8 @@ void processPhoto(const std::string& name, const imaging::Font& ttffont, imaging
     auto& outputFile = *created;
     platform::printLine("Exporting...");
     checkError(writer.write(imageDataRGBA, outputFile));
-    // The three files close here, output first, as the locals unwind in reverse order.
+    checkError(outputFile.commit());
+    // The two photo files close here, as the locals unwind.
 }
 
 Error memoryFailure(const PictureSize& size) {
@@ -193,6 +195,8 @@ int run() {
     platform::ignoreBrokenPipes();
     platform::keepStandardStreamsApart();
     platform::keepLargeBlocksForReuse();
+    platform::boundThreadReservations();
+    platform::removeUnfinishedOutputOnInterruption();
     // Start-up (the listing, the font, the writer's pool) gets the same treatment as a photo.
     try {
         const auto files = listInput();
