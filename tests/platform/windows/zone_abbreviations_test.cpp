@@ -34,15 +34,22 @@ TEST(ZoneAbbreviationTable, HoldsTheNamedZonesAndIsSortedForItsSearch) {
     }
 }
 
-// A zone list of the test's own under HKEY_CURRENT_USER, removed again afterwards.
+// A zone list of the test's own under HKEY_CURRENT_USER, removed again afterwards. Each test has
+// a key of its own: ctest runs them as parallel processes that share one registry.
 class TestZoneList : public ::testing::Test {
 protected:
-    static constexpr const wchar_t* list = L"Software\\photocap-tests\\Time Zones";
+    const std::wstring root = L"Software\\photocap-tests\\" + testName();
+    const std::wstring list = root + L"\\Time Zones";
 
-    void SetUp() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\photocap-tests"); }
-    void TearDown() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\photocap-tests"); }
+    void SetUp() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, root.c_str()); }
+    void TearDown() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, root.c_str()); }
 
-    static void addZone(const std::wstring& key, const std::vector<std::pair<std::wstring, std::wstring>>& values) {
+    static std::wstring testName() {
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        return std::wstring(name.begin(), name.end());
+    }
+
+    void addZone(const std::wstring& key, const std::vector<std::pair<std::wstring, std::wstring>>& values) {
         HKEY zone = nullptr;
         const std::wstring path = std::wstring(list) + L"\\" + key;
         ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &zone, nullptr),
