@@ -16,9 +16,8 @@ constexpr std::array messages{
     Message{PngEncodeError::invalidImageSize, "png: invalid format: invalid image size: {}x{}"},
     Message{PngEncodeError::outOfMemory, "png: out of memory"},
     Message{PngEncodeError::compressFailed, "png: deflate: a piece did not fit its bound"},
-    Message{PngEncodeError::joinFailed, "png: deflate: a compressed piece has no last block"},
 };
-static_assert(listsEveryErrorInOrder(messages, &Message::error, PngEncodeError::joinFailed),
+static_assert(listsEveryErrorInOrder(messages, &Message::error, PngEncodeError::compressFailed),
               "messages must list every PngEncodeError in declaration order");
 
 }  // namespace

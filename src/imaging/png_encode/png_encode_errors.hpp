@@ -17,8 +17,6 @@ enum class PngEncodeError : std::uint8_t {
     outOfMemory,
     // libdeflate refused a piece although its output buffer held the bound: a fault of ours.
     compressFailed,
-    // The walk over a compressed piece found no valid last block: a fault of ours.
-    joinFailed,
 };
 
 // The text shown in the failure line; width and height are used by invalidImageSize only.
