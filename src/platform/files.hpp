@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -13,6 +14,8 @@
 #include "error.hpp"
 
 namespace photocap::platform {
+
+struct FileIdentity;
 
 // Owns one open file of the system and closes it once; move-only. The value is a file descriptor
 // on POSIX and a HANDLE on Windows; -1 (INVALID_HANDLE_VALUE there) means none.
@@ -57,6 +60,7 @@ private:
     InputFile(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
     // The size of a regular file, for one allocation up front; 0 when the system does not tell.
     std::size_t sizeHint() const;
+    friend std::optional<FileIdentity> identityOf(const InputFile& file);
     OwnedHandle handle_;
     std::string path_;
 };

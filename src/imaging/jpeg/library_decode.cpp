@@ -189,7 +189,7 @@ Error failureText(const Session& s) {
     const Frame& frame = *s.run->frame;
     switch (s.verdict.outcome) {
         case LibraryOutcome::reason: return jpegFailure(s.verdict.reason);
-        case LibraryOutcome::outOfMemory: return Error{outOfMemoryText(frame)};
+        case LibraryOutcome::outOfMemory: return Error{outOfMemoryText(frame), ErrorKind::outOfMemory};
         case LibraryOutcome::coefficientLimit: return Error{coefficientLimitText(frame)};
         case LibraryOutcome::sideLimit: return Error{sideLimitText(frame)};
         case LibraryOutcome::carryOn:

@@ -36,9 +36,17 @@ std::unexpected<Error> pictureTooLarge(std::uint64_t width, std::uint64_t height
 }
 
 std::unexpected<Error> notEnoughMemory(std::uint64_t width, std::uint64_t height) {
-    return fail(sizedText(PictureError::notEnoughMemory, width, height));
+    return std::unexpected(Error{sizedText(PictureError::notEnoughMemory, width, height), ErrorKind::outOfMemory});
 }
 
-Error outOfMemory() { return Error{std::string(errorTexts[static_cast<std::size_t>(PictureError::outOfMemory)].before)}; }
+Error outOfMemory() {
+    return Error{std::string(errorTexts[static_cast<std::size_t>(PictureError::outOfMemory)].before),
+                 ErrorKind::outOfMemory};
+}
+
+Error withPictureSize(Error error, std::uint64_t width, std::uint64_t height) {
+    if (error.kind != ErrorKind::outOfMemory) return error;
+    return notEnoughMemory(width, height).error();
+}
 
 }  // namespace photocap::imaging

@@ -1,6 +1,7 @@
 #pragma once
 // Every text the canvas and the picture models fail with: a picture too large for the limit, and
-// memory running out for one within it.
+// memory running out for one within it. The out-of-memory errors are of ErrorKind::outOfMemory,
+// worded here alone: with the picture's size once it is known, bare before.
 
 #include <cstdint>
 #include <expected>
@@ -18,5 +19,8 @@ enum class PictureError : std::uint8_t {
 std::unexpected<Error> pictureTooLarge(std::uint64_t width, std::uint64_t height, std::uint64_t limit);
 std::unexpected<Error> notEnoughMemory(std::uint64_t width, std::uint64_t height);
 Error outOfMemory();
+// An out-of-memory error of a step that did not know the picture, worded for the picture of this
+// size; any other error as it is.
+Error withPictureSize(Error error, std::uint64_t width, std::uint64_t height);
 
 }  // namespace photocap::imaging

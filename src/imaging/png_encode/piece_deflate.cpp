@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 
 #include "imaging/png_encode/png_encode_errors.hpp"
+#include "imaging/picture/picture_errors.hpp"
 
 namespace photocap::imaging {
 namespace {
@@ -37,7 +38,7 @@ std::size_t PieceCompressor::outputBound(std::size_t size) {
 Result<std::size_t> PieceCompressor::compress(std::span<const std::uint8_t> input, bool last, ByteBuffer& out) {
     if (compressor_ == nullptr) {
         compressor_ = libdeflate_alloc_compressor(compressionLevel);
-        if (compressor_ == nullptr) return std::unexpected(pngEncodeFailure(PngEncodeError::outOfMemory));
+        if (compressor_ == nullptr) return std::unexpected(outOfMemory());
     }
     out.reserve(outputBound(input.size()));
     const std::size_t room = out.capacity() - joinBytes;

@@ -14,7 +14,6 @@ struct Message {
 // Indexed by PngEncodeError; the static_assert below keeps the order honest.
 constexpr std::array messages{
     Message{PngEncodeError::invalidImageSize, "png: invalid format: invalid image size: {}x{}"},
-    Message{PngEncodeError::outOfMemory, "png: out of memory"},
     Message{PngEncodeError::compressFailed, "png: deflate: a piece did not fit its bound"},
 };
 static_assert(listsEveryErrorInOrder(messages, &Message::error, PngEncodeError::compressFailed),
@@ -25,7 +24,5 @@ static_assert(listsEveryErrorInOrder(messages, &Message::error, PngEncodeError::
 std::string pngEncodeErrorText(PngEncodeError error, std::uint64_t width, std::uint64_t height) {
     return fillSlots(messages[static_cast<std::size_t>(error)].text, {std::to_string(width), std::to_string(height)});
 }
-
-bool isOutOfMemory(const Error& error) { return error.text == messages[static_cast<std::size_t>(PngEncodeError::outOfMemory)].text; }
 
 }  // namespace photocap::imaging

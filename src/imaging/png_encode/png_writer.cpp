@@ -66,11 +66,11 @@ Result<> PngWriter::write(const Canvas& canvas, ByteSink& out) {
     try {
         written = writeImage(canvas, out);
     } catch (const std::bad_alloc&) {
-        written = std::unexpected(pngEncodeFailure(PngEncodeError::outOfMemory));
+        written = std::unexpected(outOfMemory());
     }
     // Whatever ended the writing, no task made ahead reads the canvas after it.
     engine_->deflater.dropAhead();
-    if (!written && isOutOfMemory(written.error())) return notEnoughMemory(canvas.width(), canvas.height());
+    if (!written) return std::unexpected(withPictureSize(std::move(written.error()), canvas.width(), canvas.height()));
     return written;
 }
 

@@ -1,0 +1,80 @@
+#pragma once
+// The run's photos, one ahead: while the photo in hand is captioned and written, the next one is
+// read (opened, its EXIF read, its picture decoded into its own canvas) on a thread of its own.
+// It owns all work done ahead of its turn, also the rows that the PNG writer compresses while a
+// picture still decodes, so what the user sees stays that of a run that takes one photo at a time:
+//   - a photo's result, failure included, shows only when the caller takes it, after the photo
+//     before it is written;
+//   - a photo read ahead whose file is not the one its name leads to once the photo before is
+//     written (a link to that output, say) is read again, as that run would read it;
+//   - on one core nothing is read ahead: no thread and no second canvas.
+// At most two canvases are held: the one in hand and the one read ahead.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batch/photo_reading.hpp"
+#include "imaging/font/font.hpp"
+#include "imaging/png_encode/png_writer.hpp"
+#include "platform/files.hpp"
+
+namespace photocap::batch {
+
+// One photo, in its turn.
+class Photo {
+public:
+    const std::string& name() const { return name_; }
+    // The report texts, or the failure of the metadata stage.
+    const Result<PhotoTexts>& texts() const { return read_.texts; }
+    // The canvas to caption, or the failure of the picture stage. It stays the pipeline's.
+    Result<imaging::Canvas*> canvas();
+
+private:
+    friend class PhotoPipeline;
+    Photo(std::string name, PhotoRead read) : name_(std::move(name)), read_(std::move(read)) {}
+    std::string name_;
+    PhotoRead read_;
+};
+
+class PhotoPipeline {
+public:
+    // The photos are `directory` + each name, taken in the order given; `threads` workers encode.
+    PhotoPipeline(std::string directory, std::vector<std::string> names, const imaging::Font& ttffont,
+                  unsigned threads);
+    ~PhotoPipeline();
+    PhotoPipeline(const PhotoPipeline&) = delete;
+    PhotoPipeline& operator=(const PhotoPipeline&) = delete;
+
+    // The next photo, or nullptr after the last. The photo taken before is done with: its canvas
+    // is gone.
+    Photo* next();
+
+    // Writes the canvas of the photo in hand to out as PNG (imaging::PngWriter::write).
+    Result<> write(const imaging::Canvas& canvas, platform::OutputFile& out);
+
+private:
+    std::string pathOf(std::size_t index) const { return directory_ + names_[index]; }
+    void startReadingAhead();
+    bool stillValid(const PhotoRead& read, const std::string& path) const;
+    void dropPhotoInHand() noexcept;
+
+    const std::string directory_;
+    const std::vector<std::string> names_;
+    const imaging::Font& ttffont_;
+    const bool readAhead_;
+    std::size_t nextIndex_ = 0;
+    // Declared before the photos: the writer's tasks that read a canvas are waited for in the
+    // destructor's body, before any canvas goes.
+    imaging::PngWriter writer_;
+    std::optional<Photo> inHand_;
+    // The output written for the photo in hand, once written.
+    std::optional<std::string> lastOutput_;
+    // Reading photo nextIndex_ into ahead_, while joinable.
+    std::thread reader_;
+    std::optional<PhotoRead> ahead_;
+};
+
+}  // namespace photocap::batch
