@@ -12,15 +12,17 @@ Result<imaging::Canvas*> Photo::canvas() {
 }
 
 PhotoPipeline::PhotoPipeline(std::string directory, std::vector<std::string> names, const imaging::Font& ttffont,
-                             unsigned threads)
+                             unsigned threads, std::size_t photosAhead)
     : directory_(std::move(directory)),
       names_(std::move(names)),
       ttffont_(ttffont),
-      readAhead_(threads > 1),
+      photosAhead_(threads > 1 ? photosAhead : 0),
       writer_(threads) {}
 
 PhotoPipeline::~PhotoPipeline() {
-    if (reader_.joinable()) reader_.join();
+    for (Ahead& ahead : ahead_) {
+        if (ahead.reader.joinable()) ahead.reader.join();
+    }
     dropPhotoInHand();
 }
 
@@ -32,50 +34,68 @@ void PhotoPipeline::dropPhotoInHand() noexcept {
 
 Photo* PhotoPipeline::next() {
     dropPhotoInHand();
-    if (nextIndex_ == names_.size()) return nullptr;
-    const std::size_t index = nextIndex_++;
+    if (handedOut_ == names_.size()) return nullptr;
+    const std::size_t index = handedOut_++;
     const std::string path = pathOf(index);
-    std::optional<PhotoRead> read;
-    if (reader_.joinable()) {
-        reader_.join();
-        read = std::move(ahead_);
-        ahead_.reset();
-        if (!read || !stillValid(*read, path)) read.reset();  // its canvas goes before another comes
-    }
+    std::optional<PhotoRead> read = takeReadAhead(path);
     // Read here, the encoder being idle, which compresses the rows above the captions meanwhile.
-    if (!read) read = readPhoto(path, names_[index], ttffont_, &writer_);
-    lastOutput_.reset();
+    if (!read) {
+        read = readPhoto(path, names_[index], ttffont_, &writer_);
+        nextIndex_ = index + 1;
+    }
     inHand_.emplace(Photo(names_[index], std::move(*read)));
     // A photo that fails ends the run in its turn: reading beyond it would be in vain.
     if (inHand_->read_.complete()) startReadingAhead();
     return &*inHand_;
 }
 
+// The photo read ahead for this turn, when there is one and it still serves; its canvas goes
+// before another is made.
+std::optional<PhotoRead> PhotoPipeline::takeReadAhead(const std::string& path) {
+    if (ahead_.empty()) return std::nullopt;
+    Ahead& ahead = ahead_.front();
+    ahead.reader.join();
+    std::optional<PhotoRead> read;
+    if (ahead.read && stillValid(ahead, path)) read = std::move(ahead.read);
+    ahead_.pop_front();
+    return read;
+}
+
 void PhotoPipeline::startReadingAhead() {
-    if (!readAhead_ || nextIndex_ == names_.size()) return;
-    try {
-        reader_ = std::thread([this, path = pathOf(nextIndex_), name = names_[nextIndex_]] {
-            ahead_ = readPhoto(path, name, ttffont_, nullptr);
-        });
-    } catch (const std::system_error&) {
-        // Without a thread the photo is read in its turn, as on one core.
-    } catch (const std::bad_alloc&) {
+    while (ahead_.size() < photosAhead_ && nextIndex_ < names_.size()) {
+        try {
+            Ahead& ahead = ahead_.emplace_back();
+            ahead.reader = std::thread([this, &ahead, path = pathOf(nextIndex_), name = names_[nextIndex_]] {
+                ahead.read = readPhoto(path, name, ttffont_, nullptr);
+            });
+        } catch (const std::system_error&) {
+            // Without a thread the photo is read in its turn, as on one core.
+            ahead_.pop_back();
+            return;
+        } catch (const std::bad_alloc&) {
+            if (!ahead_.empty() && !ahead_.back().reader.joinable()) ahead_.pop_back();
+            return;
+        }
+        ++nextIndex_;
     }
 }
 
 // What was read ahead serves if it is all there and came from the file the name leads to now, and
-// that file is not the output written since it was read: the run reads from that written file
-// in its turn, or from whatever replaced it.
-bool PhotoPipeline::stillValid(const PhotoRead& read, const std::string& path) const {
+// that file is none of the outputs written since it was read: the run reads from such a written
+// file in its turn, or from whatever replaced it.
+bool PhotoPipeline::stillValid(const Ahead& ahead, const std::string& path) {
+    const PhotoRead& read = *ahead.read;
     if (!read.complete()) return false;  // read again: the failure is shown as that read finds it
     const auto now = platform::identityOf(path);
     if (!now || *now != *read.source) return false;
-    if (lastOutput_ && platform::identityOf(*lastOutput_) == read.source) return false;
+    for (const std::string& output : ahead.writtenSince) {
+        if (platform::identityOf(output) == read.source) return false;
+    }
     return true;
 }
 
 Result<> PhotoPipeline::write(const imaging::Canvas& canvas, platform::OutputFile& out) {
-    lastOutput_ = out.path();
+    for (Ahead& ahead : ahead_) ahead.writtenSince.push_back(out.path());
     return writer_.write(canvas, out);
 }
 

@@ -11,6 +11,7 @@
 // At most two canvases are held: the one in hand and the one read ahead.
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 #include <thread>
@@ -41,9 +42,10 @@ private:
 
 class PhotoPipeline {
 public:
-    // The photos are `directory` + each name, taken in the order given; `threads` workers encode.
+    // The photos are `directory` + each name, taken in the order given; `threads` workers encode,
+    // and up to `photosAhead` photos are read ahead of the one in hand, each on its own thread.
     PhotoPipeline(std::string directory, std::vector<std::string> names, const imaging::Font& ttffont,
-                  unsigned threads);
+                  unsigned threads, std::size_t photosAhead = 1);
     ~PhotoPipeline();
     PhotoPipeline(const PhotoPipeline&) = delete;
     PhotoPipeline& operator=(const PhotoPipeline&) = delete;
@@ -56,25 +58,32 @@ public:
     Result<> write(const imaging::Canvas& canvas, platform::OutputFile& out);
 
 private:
+    // One photo being read ahead, on its own thread while that is joinable.
+    struct Ahead {
+        std::thread reader;
+        std::optional<PhotoRead> read;
+        // The outputs written since its reading began.
+        std::vector<std::string> writtenSince;
+    };
+
     std::string pathOf(std::size_t index) const { return directory_ + names_[index]; }
+    std::optional<PhotoRead> takeReadAhead(const std::string& path);
     void startReadingAhead();
-    bool stillValid(const PhotoRead& read, const std::string& path) const;
+    static bool stillValid(const Ahead& ahead, const std::string& path);
     void dropPhotoInHand() noexcept;
 
     const std::string directory_;
     const std::vector<std::string> names_;
     const imaging::Font& ttffont_;
-    const bool readAhead_;
-    std::size_t nextIndex_ = 0;
+    const std::size_t photosAhead_;
+    std::size_t nextIndex_ = 0;  // of the photo after the one in hand and those read ahead
+    std::size_t handedOut_ = 0;
     // Declared before the photos: the writer's tasks that read a canvas are waited for in the
     // destructor's body, before any canvas goes.
     imaging::PngWriter writer_;
     std::optional<Photo> inHand_;
-    // The output written for the photo in hand, once written.
-    std::optional<std::string> lastOutput_;
-    // Reading photo nextIndex_ into ahead_, while joinable.
-    std::thread reader_;
-    std::optional<PhotoRead> ahead_;
+    // The photos after the one in hand, in order; a deque, so a reader's element never moves.
+    std::deque<Ahead> ahead_;
 };
 
 }  // namespace photocap::batch
