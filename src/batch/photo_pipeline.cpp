@@ -28,7 +28,7 @@ PhotoPipeline::~PhotoPipeline() {
 
 void PhotoPipeline::dropPhotoInHand() noexcept {
     // No task made ahead may read the canvas once it is freed.
-    writer_.dropEarlyPieces();
+    writer_.dropPiecesAhead();
     inHand_.reset();
 }
 

@@ -75,7 +75,7 @@ PhotoRead readPhoto(const std::string& path, const std::string& name, const imag
     if (writer != nullptr) {
         try {
             const auto captions = captionTextsOf(name, *read.texts);
-            progress = &writer->encodeWhileDecoding(imaging::captionReach(ttffont, captions));
+            progress = &writer->makePiecesAhead(imaging::captionReach(ttffont, captions));
         } catch (const std::bad_alloc&) {
             // Compressing early only saves time.
         }
