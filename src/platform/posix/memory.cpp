@@ -12,6 +12,10 @@ void keepLargeBlocksForReuse() {
     // Blocks up to 1 GiB come from the heap, and freed ones stay there for the next photo.
     ::mallopt(M_MMAP_THRESHOLD, oneGiB);
     ::mallopt(M_TRIM_THRESHOLD, oneGiB);
+    // One arena for every thread: the canvas freed once a photo is written is then the block the
+    // photo read ahead next gets, whichever thread reads it. With an arena per thread each would
+    // keep a canvas of its own.
+    ::mallopt(M_ARENA_MAX, 1);
 }
 
 void preferLargePages(void* block, std::size_t bytes) {
