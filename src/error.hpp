@@ -2,6 +2,7 @@
 // Errors are values: every fallible step returns Result<T>, and the text of an Error is shown
 // unchanged in the failure line.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -36,13 +37,24 @@ inline std::string pathErrorText(std::string_view operation, std::string_view pa
     return text;
 }
 
-// Each module's error table lists entry i for enum value i, from the first value to `last`: texts
-// are found by indexing, so every table asserts this once.
-template <class Table, class Member, class Enum>
-constexpr bool listsEveryErrorInOrder(const Table& table, Member member, Enum last) {
-    if (table.size() != static_cast<std::size_t>(last) + 1) return false;
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        if (static_cast<std::size_t>(table[i].*member) != i) return false;
+// One entry of a module's error table: a code and the text it stands for, whose {} slots take the
+// details of one failure in turn.
+template <class Code>
+struct ErrorText {
+    Code code;
+    std::string_view text;
+};
+
+template <class Code, std::size_t size>
+using ErrorTable = std::array<ErrorText<Code>, size>;
+
+// Each module's table lists entry i for code i, from the first code to `last`: texts are found by
+// indexing, so every table asserts this once.
+template <class Code, std::size_t size>
+constexpr bool listsEveryErrorInOrder(const ErrorTable<Code, size>& table, Code last) {
+    if (size != static_cast<std::size_t>(last) + 1) return false;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (static_cast<std::size_t>(table[i].code) != i) return false;
     }
     return true;
 }
@@ -59,6 +71,12 @@ inline std::string fillSlots(std::string_view format, std::initializer_list<std:
         from = slot + 2;
     }
     return text.append(format.substr(from));
+}
+
+// The text of `code` in `table`, its slots filled from `details`.
+template <class Code, std::size_t size>
+std::string errorText(const ErrorTable<Code, size>& table, Code code, std::initializer_list<std::string_view> details) {
+    return fillSlots(table[static_cast<std::size_t>(code)].text, details);
 }
 
 }  // namespace photocap

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "imaging/jpeg/jpeg_decoder.hpp"
+#include "imaging/picture/picture_errors.hpp"
 #include "imaging/picture/png_signature.hpp"
 #include "imaging/png_decode/png_decoder.hpp"
 
@@ -22,7 +23,7 @@ bool startsWith(std::span<const std::uint8_t> file, const std::array<std::uint8_
 Result<Picture> decodePicture(std::span<const std::uint8_t> file, DecodeProgress* progress) {
     if (startsWith(file, jpegSignature)) return decodeJpeg(file, progress);
     if (startsWith(file, png::signature)) return decodePng(file);
-    return fail("image: unknown format");
+    return pictureFailure(PictureError::unknownFormat);
 }
 
 }  // namespace photocap::imaging

@@ -11,7 +11,7 @@
 
 namespace photocap::imaging {
 
-// Decodes a whole file held in memory. "image: unknown format" when neither the JPEG nor the PNG
+// Decodes a whole file held in memory; PictureError::unknownFormat when neither the JPEG nor the PNG
 // signature opens it. Only the JPEG decoder tells `progress` of its rows: its canvas is always
 // opaque, so what is made of its rows early does not wait on the alpha of the rest.
 Result<Picture> decodePicture(std::span<const std::uint8_t> file, DecodeProgress* progress = nullptr);

@@ -41,14 +41,14 @@ private:
 struct SubDirectoryStep {
     std::string_view pointerName;
     DirectoryKind kind;
-    ExifError stage;
+    MetadataError stage;
 };
 
 // In this order: the Interoperability pointer normally comes from the Exif sub-directory.
 constexpr std::array<SubDirectoryStep, 3> subDirectorySteps{{
-    {fieldNames::exifPointer, DirectoryKind::exif, ExifError::loadingExifSubIfd},
-    {fieldNames::gpsPointer, DirectoryKind::gps, ExifError::loadingGpsSubIfd},
-    {fieldNames::interoperabilityPointer, DirectoryKind::interoperability, ExifError::loadingInteroperabilitySubIfd},
+    {fieldNames::exifPointer, DirectoryKind::exif, MetadataError::loadingExifSubIfd},
+    {fieldNames::gpsPointer, DirectoryKind::gps, MetadataError::loadingGpsSubIfd},
+    {fieldNames::interoperabilityPointer, DirectoryKind::interoperability, MetadataError::loadingInteroperabilitySubIfd},
 }};
 
 // Loads one sub-directory's entries, or gives the text of why it could not be read. A missing or
@@ -59,9 +59,9 @@ Result<> loadSubDirectory(const TiffStream& stream, const SubDirectoryStep& step
 
     const std::int64_t offset = firstInteger(pointer->fieldType, stream.valueBytes(*pointer), stream.byteOrder());
     const std::string name(step.pointerName);
-    if (offset < 0) return exifFailure(ExifError::subIfdNegativeSeek, {name});
+    if (offset < 0) return metadataFailure(MetadataError::subIfdNegativeSeek, {name});
     auto directory = stream.readDirectory(static_cast<std::uint64_t>(offset));
-    if (!directory) return exifFailure(ExifError::subIfdDecode, {name, directory.error().text});
+    if (!directory) return metadataFailure(MetadataError::subIfdDecode, {name, directory.error().text});
     fields.load(*directory, step.kind);
     return {};
 }
@@ -74,7 +74,7 @@ Result<> loadSubDirectories(const TiffStream& stream, FieldLocations& fields) {
         auto loaded = loadSubDirectory(stream, step, fields);
         if (loaded) continue;
         if (!failures.empty()) failures.push_back('\n');
-        failures.append(exifErrorText(step.stage, {loaded.error().text})).push_back('\n');
+        failures.append(metadataErrorText(step.stage, {loaded.error().text})).push_back('\n');
     }
     if (!failures.empty()) return fail(std::move(failures));
     return {};
@@ -84,7 +84,7 @@ Result<ExifRecord::Fields> copyOutValues(const TiffStream& stream, const FieldLo
     std::uint64_t total = 0;
     for (const auto& [name, entry] : locations.all()) total += entry.valueLength;
     if (total > maxFieldValueBytes) {
-        return exifFailure(ExifError::valuesTooLarge, {std::to_string(maxFieldValueBytes >> 20)});
+        return metadataFailure(MetadataError::valuesTooLarge, {std::to_string(maxFieldValueBytes >> 20)});
     }
     ExifRecord::Fields fields;
     for (const auto& [name, entry] : locations.all()) fields.emplace(name, stream.tagValue(entry));
@@ -97,12 +97,12 @@ Result<ExifRecord> decodeExif(ByteSource& input) {
     auto bytes = readTiffStream(input);
     if (!bytes) return std::unexpected(bytes.error());
     auto stream = TiffStream::open(std::move(*bytes));
-    if (!stream) return exifFailure(ExifError::decodeFailed, {stream.error().text});
+    if (!stream) return metadataFailure(MetadataError::decodeFailed, {stream.error().text});
     // The whole chain is read before any field is named, so a fault in IFD1 or beyond fails the
     // decoding even when IFD0 is sound.
     auto chain = stream->readMainChain();
-    if (!chain) return exifFailure(ExifError::decodeFailed, {chain.error().text});
-    if (chain->empty()) return exifFailure(ExifError::noDirectory);
+    if (!chain) return metadataFailure(MetadataError::decodeFailed, {chain.error().text});
+    if (chain->empty()) return metadataFailure(MetadataError::noDirectory);
 
     FieldLocations locations;
     locations.load((*chain)[0], DirectoryKind::ifd0);

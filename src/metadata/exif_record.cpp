@@ -7,7 +7,7 @@ namespace photocap::metadata {
 
 Result<const TagValue*> ExifRecord::lookup(std::string_view name) const {
     const auto found = fields_.find(name);
-    if (found == fields_.end()) return exifFailure(ExifError::notPresent, {quotedText(name)});
+    if (found == fields_.end()) return metadataFailure(MetadataError::notPresent, {quotedText(name)});
     return &found->second;
 }
 

@@ -12,7 +12,7 @@
 
 namespace photocap::metadata {
 
-enum class ExifError : std::uint8_t {
+enum class MetadataError : std::uint8_t {
     // Why an item of the TIFF stream cannot be read: the causes in the texts below.
     eof,
     unexpectedEof,
@@ -61,11 +61,9 @@ enum class ExifError : std::uint8_t {
     timeExtraText,
 };
 
-// The text with its slots filled from `details`, in order.
-std::string exifErrorText(ExifError error, std::initializer_list<std::string_view> details = {});
+// The text with its slots filled from `details`, in order, for a text that another one quotes.
+std::string metadataErrorText(MetadataError error, std::initializer_list<std::string_view> details = {});
 
-inline std::unexpected<Error> exifFailure(ExifError error, std::initializer_list<std::string_view> details = {}) {
-    return fail(exifErrorText(error, details));
-}
+std::unexpected<Error> metadataFailure(MetadataError error, std::initializer_list<std::string_view> details = {});
 
 }  // namespace photocap::metadata

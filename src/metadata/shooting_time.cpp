@@ -61,7 +61,7 @@ public:
         time.second = *second;
 
         time.nanoseconds = fraction();
-        if (!rest_.empty()) return exifFailure(ExifError::timeExtraText, {text_, rest_});
+        if (!rest_.empty()) return metadataFailure(MetadataError::timeExtraText, {text_, rest_});
         return time;
     }
 
@@ -125,11 +125,11 @@ private:
     }
 
     std::unexpected<Error> outOfRange(std::string_view field) const {
-        return exifFailure(ExifError::timeOutOfRange, {text_, field});
+        return metadataFailure(MetadataError::timeOutOfRange, {text_, field});
     }
 
     std::unexpected<Error> cannotParse(std::string_view element) const {
-        return exifFailure(ExifError::timeCannotParse, {text_, expectedPattern, rest_, element});
+        return metadataFailure(MetadataError::timeCannotParse, {text_, expectedPattern, rest_, element});
     }
 
     std::string_view text_;
@@ -151,7 +151,7 @@ Result<ShootingTime> shootingTime(const ExifRecord& record) {
     auto field = record.lookup(fieldNames::dateTimeOriginal);
     if (!field) field = record.lookup(fieldNames::dateTime);
     if (!field) return std::unexpected(field.error());
-    if ((*field)->fieldType != fieldType::ascii) return exifFailure(ExifError::timeNotText);
+    if ((*field)->fieldType != fieldType::ascii) return metadataFailure(MetadataError::timeNotText);
     return parseShootingTime(withoutTrailingZeros((*field)->bytes));
 }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "byte_view.hpp"
+
 namespace photocap::metadata {
 
 // The twelve TIFF field types; any other type number makes an entry fail to decode.
@@ -22,7 +24,7 @@ inline constexpr std::uint16_t singleFloat = 11;
 inline constexpr std::uint16_t doubleFloat = 12;
 }  // namespace fieldType
 
-enum class ByteOrder { littleEndian, bigEndian };
+using photocap::ByteOrder;
 
 enum class ValueClass { text, undefined, integer, rational, floatingPoint };
 

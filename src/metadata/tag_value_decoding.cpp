@@ -1,41 +1,43 @@
 #include "metadata/tag_value_decoding.hpp"
 
-#include "metadata/byte_order_reading.hpp"
+#include <bit>
+
+#include "byte_view.hpp"
 #include "metadata/field_type_traits.hpp"
 
 namespace photocap::metadata {
 namespace {
 
-std::int64_t integerAt(const std::uint8_t* p, std::uint16_t type, ByteOrder order) {
+std::int64_t integerAt(ByteView bytes, std::uint64_t at, std::uint16_t type, ByteOrder order) {
     switch (type) {
-        case fieldType::byte: return *p;
-        case fieldType::unsignedShort: return readUnsigned16(p, order);
-        case fieldType::unsignedLong: return readUnsigned32(p, order);
-        case fieldType::signedByte: return static_cast<std::int8_t>(*p);
-        case fieldType::signedShort: return static_cast<std::int16_t>(readUnsigned16(p, order));
-        default: return static_cast<std::int32_t>(readUnsigned32(p, order));  // SLONG
+        case fieldType::byte: return bytes.u8(at);
+        case fieldType::unsignedShort: return bytes.u16(at, order);
+        case fieldType::unsignedLong: return bytes.u32(at, order);
+        case fieldType::signedByte: return static_cast<std::int8_t>(bytes.u8(at));
+        case fieldType::signedShort: return static_cast<std::int16_t>(bytes.u16(at, order));
+        default: return static_cast<std::int32_t>(bytes.u32(at, order));  // SLONG
     }
 }
 
-Rational rationalAt(const std::uint8_t* p, std::uint16_t type, ByteOrder order) {
-    const std::uint32_t numerator = readUnsigned32(p, order);
-    const std::uint32_t denominator = readUnsigned32(p + 4, order);
+Rational rationalAt(ByteView bytes, std::uint64_t at, std::uint16_t type, ByteOrder order) {
+    const std::uint32_t numerator = bytes.u32(at, order);
+    const std::uint32_t denominator = bytes.u32(at + 4, order);
     if (type == fieldType::signedRational) {
         return {static_cast<std::int32_t>(numerator), static_cast<std::int32_t>(denominator)};
     }
     return {numerator, denominator};
 }
 
-double floatAt(const std::uint8_t* p, std::uint16_t type, ByteOrder order) {
+double floatAt(ByteView bytes, std::uint64_t at, std::uint16_t type, ByteOrder order) {
     // float to double is exact, so a stored FLOAT keeps every digit of its value.
-    return type == fieldType::singleFloat ? static_cast<double>(readFloat32(p, order))
-                                          : readFloat64(p, order);
+    return type == fieldType::singleFloat ? static_cast<double>(std::bit_cast<float>(bytes.u32(at, order)))
+                                          : std::bit_cast<double>(bytes.u64(at, order));
 }
 
 }  // namespace
 
 std::int64_t firstInteger(std::uint16_t type, std::span<const std::uint8_t> bytes, ByteOrder order) {
-    return integerAt(bytes.data(), type, order);
+    return integerAt(ByteView(bytes), 0, type, order);
 }
 
 TagValue decodeTagValue(std::uint16_t tagId, std::uint16_t type, std::uint32_t count,
@@ -48,20 +50,20 @@ TagValue decodeTagValue(std::uint16_t tagId, std::uint16_t type, std::uint32_t c
     value.byteOrder = order;
     value.valueClass = valueClassOf(type);
 
-    const std::size_t step = bytesPerValue(type);
-    const std::uint8_t* p = bytes.data();
+    const std::uint64_t step = bytesPerValue(type);
+    const ByteView values(bytes);
     switch (value.valueClass) {
         case ValueClass::integer:
             value.integers.reserve(count);
-            for (std::uint32_t i = 0; i < count; ++i, p += step) value.integers.push_back(integerAt(p, type, order));
+            for (std::uint32_t i = 0; i < count; ++i) value.integers.push_back(integerAt(values, i * step, type, order));
             break;
         case ValueClass::rational:
             value.rationals.reserve(count);
-            for (std::uint32_t i = 0; i < count; ++i, p += step) value.rationals.push_back(rationalAt(p, type, order));
+            for (std::uint32_t i = 0; i < count; ++i) value.rationals.push_back(rationalAt(values, i * step, type, order));
             break;
         case ValueClass::floatingPoint:
             value.floats.reserve(count);
-            for (std::uint32_t i = 0; i < count; ++i, p += step) value.floats.push_back(floatAt(p, type, order));
+            for (std::uint32_t i = 0; i < count; ++i) value.floats.push_back(floatAt(values, i * step, type, order));
             break;
         case ValueClass::text:
         case ValueClass::undefined:

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "metadata/byte_order_reading.hpp"
+
 #include "metadata/field_type_traits.hpp"
 #include "metadata/metadata_errors.hpp"
 #include "metadata/tag_value_decoding.hpp"
@@ -14,8 +14,8 @@ constexpr std::uint64_t entrySize = 12;
 
 // Why an item of `size` bytes at `position` cannot be read, or an empty text when it can.
 std::string shortfall(std::uint64_t position, std::uint64_t size, std::uint64_t streamSize) {
-    if (position >= streamSize) return exifErrorText(ExifError::eof);
-    if (streamSize - position < size) return exifErrorText(ExifError::unexpectedEof);
+    if (position >= streamSize) return metadataErrorText(MetadataError::eof);
+    if (streamSize - position < size) return metadataErrorText(MetadataError::unexpectedEof);
     return {};
 }
 
@@ -42,48 +42,49 @@ Result<TiffStream> TiffStream::open(std::vector<std::uint8_t> bytes) {
     } else if (bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'M') {
         order = ByteOrder::bigEndian;
     } else {
-        return exifFailure(ExifError::noByteOrder);
+        return metadataFailure(MetadataError::noByteOrder);
     }
-    if (bytes.size() < 4 || readUnsigned16(&bytes[2], order) != 42) {
-        return exifFailure(ExifError::noTiffMarker);
+    const ByteView header(bytes);
+    if (bytes.size() < 4 || header.u16(2, order) != 42) {
+        return metadataFailure(MetadataError::noTiffMarker);
     }
-    if (bytes.size() < 8) return exifFailure(ExifError::noFirstIfdOffset);
-    const auto firstOffset = static_cast<std::int32_t>(readUnsigned32(&bytes[4], order));
+    if (bytes.size() < 8) return metadataFailure(MetadataError::noFirstIfdOffset);
+    const auto firstOffset = static_cast<std::int32_t>(header.u32(4, order));
     return TiffStream(std::move(bytes), order, firstOffset);
 }
 
 Result<EntryLocation> TiffStream::readEntry(std::uint64_t position) const {
     const std::uint64_t size = bytes_.size();
     if (auto cause = shortfall(position, 2, size); !cause.empty()) {
-        return exifFailure(ExifError::tagIdRead, {cause});
+        return metadataFailure(MetadataError::tagIdRead, {cause});
     }
     if (auto cause = shortfall(position + 2, 2, size); !cause.empty()) {
-        return exifFailure(ExifError::tagTypeRead, {cause});
+        return metadataFailure(MetadataError::tagTypeRead, {cause});
     }
     if (auto cause = shortfall(position + 4, 4, size); !cause.empty()) {
-        return exifFailure(ExifError::tagCountRead, {cause});
+        return metadataFailure(MetadataError::tagCountRead, {cause});
     }
     EntryLocation entry;
-    entry.tagId = readUnsigned16(&bytes_[position], order_);
-    entry.fieldType = readUnsigned16(&bytes_[position + 2], order_);
-    entry.count = readUnsigned32(&bytes_[position + 4], order_);
-    if (entry.count == 0xFFFFFFFF) return exifFailure(ExifError::invalidCount);
+    entry.tagId = view().u16(position, order_);
+    entry.fieldType = view().u16(position + 2, order_);
+    entry.count = view().u32(position + 4, order_);
+    if (entry.count == 0xFFFFFFFF) return metadataFailure(MetadataError::invalidCount);
 
     // At most 8 × (2^32 - 2): no overflow in 64 bits.
     entry.valueLength = std::uint64_t{bytesPerValue(entry.fieldType)} * entry.count;
-    if (entry.valueLength == 0) return exifFailure(ExifError::zeroLengthValue);
+    if (entry.valueLength == 0) return metadataFailure(MetadataError::zeroLengthValue);
 
     const std::uint64_t fieldPosition = position + 8;
     if (auto cause = shortfall(fieldPosition, 4, size); !cause.empty()) {
-        return exifFailure(ExifError::tagOffsetRead, {cause});
+        return metadataFailure(MetadataError::tagOffsetRead, {cause});
     }
     if (entry.valueLength <= 4) {
         entry.valueOffset = fieldPosition;
         return entry;
     }
-    entry.valueOffset = readUnsigned32(&bytes_[fieldPosition], order_);
+    entry.valueOffset = view().u32(fieldPosition, order_);
     if (entry.valueOffset > size || size - entry.valueOffset < entry.valueLength) {
-        return exifFailure(ExifError::shortTagValue);
+        return metadataFailure(MetadataError::shortTagValue);
     }
     return entry;
 }
@@ -91,10 +92,10 @@ Result<EntryLocation> TiffStream::readEntry(std::uint64_t position) const {
 Result<Directory> TiffStream::readDirectory(std::uint64_t offset) const {
     const std::uint64_t size = bytes_.size();
     if (auto cause = shortfall(offset, 2, size); !cause.empty()) {
-        return exifFailure(ExifError::ifdCountRead, {cause});
+        return metadataFailure(MetadataError::ifdCountRead, {cause});
     }
     // A count of 0x8000 or more reads as negative: such a directory holds no entries.
-    const auto storedCount = static_cast<std::int16_t>(readUnsigned16(&bytes_[offset], order_));
+    const auto storedCount = static_cast<std::int16_t>(view().u16(offset, order_));
     const std::uint64_t entryCount = storedCount > 0 ? static_cast<std::uint64_t>(storedCount) : 0;
 
     Directory directory;
@@ -108,9 +109,9 @@ Result<Directory> TiffStream::readDirectory(std::uint64_t offset) const {
         directory.entries.push_back(*entry);
     }
     if (auto cause = shortfall(position, 4, size); !cause.empty()) {
-        return exifFailure(ExifError::nextIfdOffsetRead, {cause});
+        return metadataFailure(MetadataError::nextIfdOffsetRead, {cause});
     }
-    directory.nextOffset = static_cast<std::int32_t>(readUnsigned32(&bytes_[position], order_));
+    directory.nextOffset = static_cast<std::int32_t>(view().u32(position, order_));
     return directory;
 }
 
@@ -120,16 +121,16 @@ Result<std::vector<Directory>> TiffStream::readMainChain() const {
     std::uint64_t entriesRead = 0;
     std::int32_t offset = firstOffset_;
     while (offset != 0) {
-        if (offset < 0) return exifFailure(ExifError::seekToIfd);
-        if (static_cast<std::uint64_t>(offset) >= bytes_.size()) return exifFailure(ExifError::seekAfterEof);
+        if (offset < 0) return metadataFailure(MetadataError::seekToIfd);
+        if (static_cast<std::uint64_t>(offset) >= bytes_.size()) return metadataFailure(MetadataError::seekAfterEof);
         auto directory = readDirectory(static_cast<std::uint64_t>(offset));
         if (!directory) return std::unexpected(directory.error());
         entriesRead += directory->entries.size();
         if (entriesRead > maxChainEntries) {
-            return exifFailure(ExifError::tooManyChainEntries, {std::to_string(maxChainEntries)});
+            return metadataFailure(MetadataError::tooManyChainEntries, {std::to_string(maxChainEntries)});
         }
         visited.mark(static_cast<std::uint64_t>(offset));
-        if (visited.contains(directory->nextOffset)) return exifFailure(ExifError::recursiveIfd);
+        if (visited.contains(directory->nextOffset)) return metadataFailure(MetadataError::recursiveIfd);
         offset = directory->nextOffset;
         if (feeding.size() < 2) feeding.push_back(std::move(*directory));
     }

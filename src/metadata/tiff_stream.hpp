@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "byte_view.hpp"
 #include "error.hpp"
 #include "metadata/tag_value.hpp"
 
@@ -47,7 +48,7 @@ public:
 
     // The value's bytes as stored; the location must come from this stream.
     std::span<const std::uint8_t> valueBytes(const EntryLocation& entry) const {
-        return std::span(bytes_).subspan(entry.valueOffset, entry.valueLength);
+        return view().sub(entry.valueOffset, entry.valueLength).bytes();
     }
 
     TagValue tagValue(const EntryLocation& entry) const;
@@ -57,6 +58,7 @@ private:
         : bytes_(std::move(bytes)), order_(order), firstOffset_(firstOffset) {}
 
     Result<EntryLocation> readEntry(std::uint64_t position) const;
+    ByteView view() const { return ByteView(bytes_); }
 
     std::vector<std::uint8_t> bytes_;
     ByteOrder order_;

@@ -8,7 +8,7 @@
 #include "metadata/buffered_input.hpp"
 #include "metadata/metadata_errors.hpp"
 #include "metadata/quoted_text.hpp"
-#include "big_endian.hpp"
+#include "byte_view.hpp"
 
 namespace photocap::metadata {
 namespace {
@@ -29,15 +29,15 @@ std::string_view asText(std::span<const std::uint8_t> bytes) {
 }
 
 std::unexpected<Error> failReadingHeader(std::size_t got, std::string_view cause) {
-    return exifFailure(ExifError::headerRead, {std::to_string(got), cause});
+    return metadataFailure(MetadataError::headerRead, {std::to_string(got), cause});
 }
 
 Result<std::vector<std::uint8_t>> readRestWhole(BufferedInput& input, std::vector<std::uint8_t> start) {
     auto rest = input.appendRest(start, maxTiffStreamBytes);
-    if (!rest) return exifFailure(ExifError::decodeFailed, {exifErrorText(ExifError::couldNotReadData)});
+    if (!rest) return metadataFailure(MetadataError::decodeFailed, {metadataErrorText(MetadataError::couldNotReadData)});
     if (*rest == BufferedInput::RestRead::tooLarge) {
-        const std::string limit = exifErrorText(ExifError::streamTooLarge, {std::to_string(maxTiffStreamBytes >> 20)});
-        return exifFailure(ExifError::decodeFailed, {limit});
+        const std::string limit = metadataErrorText(MetadataError::streamTooLarge, {std::to_string(maxTiffStreamBytes >> 20)});
+        return metadataFailure(MetadataError::decodeFailed, {limit});
     }
     return start;
 }
@@ -45,9 +45,9 @@ Result<std::vector<std::uint8_t>> readRestWhole(BufferedInput& input, std::vecto
 Result<std::vector<std::uint8_t>> readRawExifBlock(BufferedInput& input) {
     std::array<std::uint8_t, exifHeader.size()> header{};
     auto got = input.readFull(header);
-    if (!got || *got < header.size()) return exifFailure(ExifError::rawHeaderReadError);
+    if (!got || *got < header.size()) return metadataFailure(MetadataError::rawHeaderReadError);
     if (header != exifHeader) {
-        return exifFailure(ExifError::unexpectedRawHeader, {quotedText(asText(header)), quotedText(asText(exifHeader))});
+        return metadataFailure(MetadataError::unexpectedRawHeader, {quotedText(asText(header)), quotedText(asText(exifHeader))});
     }
     return readRestWhole(input, {});
 }
@@ -56,7 +56,7 @@ Result<std::vector<std::uint8_t>> readRawExifBlock(BufferedInput& input) {
 // payload. Marker structure is deliberately not followed: in 0xFF 0xFF 0xE1 the second 0xFF is
 // taken as the byte after the first, so that pair is not seen.
 Result<std::vector<std::uint8_t>> findSegmentPayload(BufferedInput& input) {
-    const auto endOfInput = [] { return exifFailure(ExifError::eof); };
+    const auto endOfInput = [] { return metadataFailure(MetadataError::eof); };
     for (;;) {
         auto found = input.skipPast(markerPrefix);
         if (!found) return std::unexpected(found.error());
@@ -73,7 +73,7 @@ Result<std::vector<std::uint8_t>> findSegmentPayload(BufferedInput& input) {
             if (!*next) return endOfInput();
             byte = **next;
         }
-        const std::size_t length = bigEndian16(lengthBytes.data());
+        const std::size_t length = ByteView(lengthBytes).u16(0);
         if (length == 2) continue;  // an empty segment: keep searching
         if (length < 2) return std::vector<std::uint8_t>{};
 
@@ -88,7 +88,7 @@ Result<std::vector<std::uint8_t>> findSegmentPayload(BufferedInput& input) {
 Result<std::vector<std::uint8_t>> readSegmentTiffStream(BufferedInput& input) {
     auto payload = findSegmentPayload(input);
     if (!payload) return std::unexpected(payload.error());
-    if (!startsWith(*payload, exifHeader)) return exifFailure(ExifError::noIntroMarker);
+    if (!startsWith(*payload, exifHeader)) return metadataFailure(MetadataError::noIntroMarker);
     payload->erase(payload->begin(), payload->begin() + exifHeader.size());
     return payload;
 }
@@ -99,7 +99,7 @@ Result<std::vector<std::uint8_t>> readTiffStream(ByteSource& source) {
     BufferedInput input(source);
     auto header = input.peek(4);
     if (!header) return failReadingHeader(input.available(), header.error().text);
-    if (header->size() < 4) return failReadingHeader(header->size(), exifErrorText(header->empty() ? ExifError::eof : ExifError::unexpectedEof));
+    if (header->size() < 4) return failReadingHeader(header->size(), metadataErrorText(header->empty() ? MetadataError::eof : MetadataError::unexpectedEof));
 
     if (startsWith(*header, littleEndianTiffHeader) || startsWith(*header, bigEndianTiffHeader)) {
         return readRestWhole(input, {});

@@ -79,9 +79,9 @@ Result<CharacterMap> CharacterMap::select(ByteView cmap) {
     if (format == 4) {
         if (!cmap.contains(offset, format4HeaderSize)) return fontFailure(FontError::badCmapOffset);
         const std::uint16_t language = cmap.u16(offset + 4);
-        if (language != 0) return fontFailure(FontError::cmapLanguage, std::to_string(language));
+        if (language != 0) return fontFailure(FontError::cmapLanguage, {std::to_string(language)});
         const std::uint16_t segCountX2 = cmap.u16(offset + 6);
-        if (segCountX2 % 2 != 0) return fontFailure(FontError::badSegCountX2, std::to_string(segCountX2));
+        if (segCountX2 % 2 != 0) return fontFailure(FontError::badSegCountX2, {std::to_string(segCountX2)});
         map.format_ = Format::segmentToDelta;
         map.segCountX2_ = segCountX2;
         // Segment i is usable when its idRangeOffset, the last of its four entries, fits.
@@ -92,9 +92,9 @@ Result<CharacterMap> CharacterMap::select(ByteView cmap) {
     }
     if (format == 12) {
         if (!cmap.contains(offset, format12HeaderSize)) return fontFailure(FontError::badCmapOffset);
-        if (cmap.u16(offset + 2) != 0) return fontFailure(FontError::badCmapFormat12Reserved, hexBytes(cmap, offset, 4));
+        if (cmap.u16(offset + 2) != 0) return fontFailure(FontError::badCmapFormat12Reserved, {hexBytes(cmap, offset, 4)});
         const std::uint32_t language = cmap.u32(offset + 8);
-        if (language != 0) return fontFailure(FontError::cmapLanguage, std::to_string(language));
+        if (language != 0) return fontFailure(FontError::cmapLanguage, {std::to_string(language)});
         const std::uint32_t groupCount = cmap.u32(offset + 12);
         // In 64 bits, so a group count that wraps the 32-bit product cannot pass.
         if (cmap.u32(offset + 4) != format12HeaderSize + groupSize * groupCount) {
@@ -105,7 +105,7 @@ Result<CharacterMap> CharacterMap::select(ByteView cmap) {
         map.entryCount_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(groupCount, room));
         return map;
     }
-    return fontFailure(FontError::cmapFormat, std::to_string(format));
+    return fontFailure(FontError::cmapFormat, {std::to_string(format)});
 }
 
 GlyphIndex CharacterMap::glyphIndex(char32_t codePoint) const {

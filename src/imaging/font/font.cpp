@@ -65,14 +65,14 @@ Result<Font> parseFont(std::vector<std::uint8_t> ttfData) {
     font.directory = *directory;
 
     const ByteView head = font.table(TableTag::head);
-    if (head.size() != headLength) return fontFailure(FontError::badHeadLength, std::to_string(head.size()));
+    if (head.size() != headLength) return fontFailure(FontError::badHeadLength, {std::to_string(head.size())});
     const std::int16_t locFormat = head.i16(indexToLocFormatOffset);
-    if (locFormat != 0 && locFormat != 1) return fontFailure(FontError::badIndexToLocFormat, std::to_string(locFormat));
+    if (locFormat != 0 && locFormat != 1) return fontFailure(FontError::badIndexToLocFormat, {std::to_string(locFormat)});
     font.unitsPerEm = head.u16(unitsPerEmOffset);
     font.longLocaOffsets = locFormat == 1;
 
     const ByteView maxp = font.table(TableTag::maxp);
-    if (maxp.size() != maxpLength) return fontFailure(FontError::badMaxpLength, std::to_string(maxp.size()));
+    if (maxp.size() != maxpLength) return fontFailure(FontError::badMaxpLength, {std::to_string(maxp.size())});
     font.glyphCount = maxp.u16(numGlyphsOffset);
 
     auto characterMap = CharacterMap::select(font.table(TableTag::cmap));
@@ -84,7 +84,7 @@ Result<Font> parseFont(std::vector<std::uint8_t> ttfData) {
     font.kerning = *kerning;
 
     const ByteView hhea = font.table(TableTag::hhea);
-    if (hhea.size() != hheaLength) return fontFailure(FontError::badHheaLength, std::to_string(hhea.size()));
+    if (hhea.size() != hheaLength) return fontFailure(FontError::badHheaLength, {std::to_string(hhea.size())});
     font.longMetricCount = hhea.u16(numberOfHMetricsOffset);
 
     const ByteView hmtx = font.table(TableTag::hmtx);
@@ -92,7 +92,7 @@ Result<Font> parseFont(std::vector<std::uint8_t> ttfData) {
     const std::int64_t expected = 4 * std::int64_t{font.longMetricCount} +
                                   2 * (std::int64_t{font.glyphCount} - font.longMetricCount);
     if (static_cast<std::int64_t>(hmtx.size()) != expected) {
-        return fontFailure(FontError::badHmtxLength, std::to_string(hmtx.size()));
+        return fontFailure(FontError::badHmtxLength, {std::to_string(hmtx.size())});
     }
     return Font(std::move(tables));
 }

@@ -2,60 +2,49 @@
 
 #include <array>
 #include <cstddef>
-#include <string>
 
 namespace photocap::imaging {
 namespace {
 
-constexpr std::string_view invalidFormat = "truetype: invalid TrueType format: ";
-constexpr std::string_view unsupportedFeature = "truetype: unsupported TrueType feature: ";
-
-struct ErrorText {
-    FontError error;
-    std::string_view prefix;
-    std::string_view text;
-};
-
 // The one table of texts, in the order of FontError.
-constexpr std::array errorTexts{
-    ErrorText{FontError::dataTooShort, invalidFormat, "TTF data is too short"},
-    ErrorText{FontError::badTtfVersion, invalidFormat, "bad TTF version"},
-    ErrorText{FontError::badTtcVersion, invalidFormat, "bad TTC version"},
-    ErrorText{FontError::badTtcFontCount, invalidFormat, "bad number of TTC fonts"},
-    ErrorText{FontError::ttcOffsetTableTooShort, invalidFormat, "TTC offset table is too short"},
-    ErrorText{FontError::badTtcOffset, invalidFormat, "bad TTC offset"},
-    ErrorText{FontError::recursiveTtc, invalidFormat, "recursive TTC"},
+constexpr auto errorTexts = std::to_array<ErrorText<FontError>>({
+    {FontError::dataTooShort, "truetype: invalid TrueType format: TTF data is too short"},
+    {FontError::badTtfVersion, "truetype: invalid TrueType format: bad TTF version"},
+    {FontError::badTtcVersion, "truetype: invalid TrueType format: bad TTC version"},
+    {FontError::badTtcFontCount, "truetype: invalid TrueType format: bad number of TTC fonts"},
+    {FontError::ttcOffsetTableTooShort, "truetype: invalid TrueType format: TTC offset table is too short"},
+    {FontError::badTtcOffset, "truetype: invalid TrueType format: bad TTC offset"},
+    {FontError::recursiveTtc, "truetype: invalid TrueType format: recursive TTC"},
     // The sum shown as a 32-bit number, as the table record holds it.
-    ErrorText{FontError::tableOutOfBounds, invalidFormat, "offset + length too large: {}"},
-    ErrorText{FontError::badHeadLength, invalidFormat, "bad head length: {}"},
-    ErrorText{FontError::badIndexToLocFormat, invalidFormat, "bad indexToLocFormat: {}"},
-    ErrorText{FontError::badMaxpLength, invalidFormat, "bad maxp length: {}"},
-    ErrorText{FontError::badHheaLength, invalidFormat, "bad hhea length: {}"},
-    ErrorText{FontError::badHmtxLength, invalidFormat, "bad hmtx length: {}"},
-    ErrorText{FontError::cmapTooShort, invalidFormat, "cmap too short"},
-    ErrorText{FontError::badCmapOffset, invalidFormat, "bad cmap offset"},
-    ErrorText{FontError::badSegCountX2, invalidFormat, "bad segCountX2: {}"},
+    {FontError::tableOutOfBounds, "truetype: invalid TrueType format: offset + length too large: {}"},
+    {FontError::badHeadLength, "truetype: invalid TrueType format: bad head length: {}"},
+    {FontError::badIndexToLocFormat, "truetype: invalid TrueType format: bad indexToLocFormat: {}"},
+    {FontError::badMaxpLength, "truetype: invalid TrueType format: bad maxp length: {}"},
+    {FontError::badHheaLength, "truetype: invalid TrueType format: bad hhea length: {}"},
+    {FontError::badHmtxLength, "truetype: invalid TrueType format: bad hmtx length: {}"},
+    {FontError::cmapTooShort, "truetype: invalid TrueType format: cmap too short"},
+    {FontError::badCmapOffset, "truetype: invalid TrueType format: bad cmap offset"},
+    {FontError::badSegCountX2, "truetype: invalid TrueType format: bad segCountX2: {}"},
     // The subtable's first four bytes in hexadecimal.
-    ErrorText{FontError::badCmapFormat12Reserved, invalidFormat, "cmap format: {}"},
-    ErrorText{FontError::inconsistentCmapLength, invalidFormat, "inconsistent cmap length"},
-    ErrorText{FontError::kernTooShort, invalidFormat, "kern data too short"},
-    ErrorText{FontError::badKernTableLength, invalidFormat, "bad kern table length"},
+    {FontError::badCmapFormat12Reserved, "truetype: invalid TrueType format: cmap format: {}"},
+    {FontError::inconsistentCmapLength, "truetype: invalid TrueType format: inconsistent cmap length"},
+    {FontError::kernTooShort, "truetype: invalid TrueType format: kern data too short"},
+    {FontError::badKernTableLength, "truetype: invalid TrueType format: bad kern table length"},
 
-    ErrorText{FontError::cmapEncoding, unsupportedFeature, "cmap encoding"},
-    ErrorText{FontError::cmapLanguage, unsupportedFeature, "language: {}"},
-    ErrorText{FontError::cmapFormat, unsupportedFeature, "cmap format: {}"},
-    ErrorText{FontError::kernVersion, unsupportedFeature, "kern version: {}"},
-    ErrorText{FontError::kernNoTables, unsupportedFeature, "kern nTables: 0"},
-    ErrorText{FontError::kernCoverage, unsupportedFeature, "kern coverage: 0x{}"},
-};
+    {FontError::cmapEncoding, "truetype: unsupported TrueType feature: cmap encoding"},
+    {FontError::cmapLanguage, "truetype: unsupported TrueType feature: language: {}"},
+    {FontError::cmapFormat, "truetype: unsupported TrueType feature: cmap format: {}"},
+    {FontError::kernVersion, "truetype: unsupported TrueType feature: kern version: {}"},
+    {FontError::kernNoTables, "truetype: unsupported TrueType feature: kern nTables: 0"},
+    {FontError::kernCoverage, "truetype: unsupported TrueType feature: kern coverage: 0x{}"},
+});
 
-static_assert(listsEveryErrorInOrder(errorTexts, &ErrorText::error, FontError::kernCoverage));
+static_assert(listsEveryErrorInOrder(errorTexts, FontError::kernCoverage));
 
 }  // namespace
 
-std::unexpected<Error> fontFailure(FontError error, std::string_view detail) {
-    const ErrorText& entry = errorTexts[static_cast<std::size_t>(error)];
-    return fail(std::string(entry.prefix) + fillSlots(entry.text, {detail}));
+std::unexpected<Error> fontFailure(FontError error, std::initializer_list<std::string_view> details) {
+    return fail(errorText(errorTexts, error, details));
 }
 
 }  // namespace photocap::imaging

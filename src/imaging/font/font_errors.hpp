@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <initializer_list>
 #include <string_view>
 
 #include "error.hpp"
@@ -42,6 +43,6 @@ enum class FontError : std::uint8_t {
     kernCoverage,
 };
 
-std::unexpected<Error> fontFailure(FontError error, std::string_view detail = {});
+std::unexpected<Error> fontFailure(FontError error, std::initializer_list<std::string_view> details = {});
 
 }  // namespace photocap::imaging

@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "imaging/font/byte_view.hpp"
+#include "byte_view.hpp"
 #include "imaging/font/character_map.hpp"
 #include "imaging/font/horizontal_metrics.hpp"
 

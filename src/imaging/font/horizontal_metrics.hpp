@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "imaging/font/byte_view.hpp"
+#include "byte_view.hpp"
 #include "imaging/font/character_map.hpp"
 
 namespace photocap::imaging {

@@ -29,10 +29,10 @@ Result<KerningTable> KerningTable::read(ByteView kern) {
     if (kern.size() == 0) return table;
     if (kern.size() < firstPairOffset) return fontFailure(FontError::kernTooShort);
     const std::uint16_t version = kern.u16(0);
-    if (version != 0) return fontFailure(FontError::kernVersion, std::to_string(version));
+    if (version != 0) return fontFailure(FontError::kernVersion, {std::to_string(version)});
     if (kern.u16(2) == 0) return fontFailure(FontError::kernNoTables);
     const std::uint16_t coverage = kern.u16(8);
-    if (coverage != horizontalFormat0) return fontFailure(FontError::kernCoverage, hex4(coverage));
+    if (coverage != horizontalFormat0) return fontFailure(FontError::kernCoverage, {hex4(coverage)});
     const std::uint16_t pairCount = kern.u16(10);
     if (kern.u16(6) != subtableHeaderSize + pairSize * pairCount) {
         return fontFailure(FontError::badKernTableLength);

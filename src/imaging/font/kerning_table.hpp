@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "error.hpp"
-#include "imaging/font/byte_view.hpp"
+#include "byte_view.hpp"
 #include "imaging/font/character_map.hpp"
 
 namespace photocap::imaging {

@@ -87,7 +87,7 @@ Result<TableDirectory> readTableDirectory(ByteView data) {
         // Compared in 64 bits, so a sum that wraps past 2^32 is refused too; the text shows the
         // sum as a 32-bit number.
         if (std::uint64_t{offset} + length > data.size()) {
-            return fontFailure(FontError::tableOutOfBounds, std::to_string(static_cast<std::uint32_t>(offset + length)));
+            return fontFailure(FontError::tableOutOfBounds, {std::to_string(static_cast<std::uint32_t>(offset + length))});
         }
         directory.tables[static_cast<std::size_t>(*known)] = {offset, length};
     }

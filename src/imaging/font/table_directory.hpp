@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "error.hpp"
-#include "imaging/font/byte_view.hpp"
+#include "byte_view.hpp"
 
 namespace photocap::imaging {
 

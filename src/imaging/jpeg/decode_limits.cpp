@@ -10,10 +10,6 @@ namespace {
 
 std::uint64_t divideRoundingUp(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
 
-std::string sizeText(const Frame& frame) {
-    return std::to_string(frame.width) + "x" + std::to_string(frame.height);
-}
-
 }  // namespace
 
 std::uint64_t coefficientBytes(const Frame& frame) {
@@ -33,27 +29,29 @@ std::uint64_t coefficientBytes(const Frame& frame) {
     return total;
 }
 
-std::string sideLimitText(const Frame& frame) {
-    return "image: JPEG of " + sizeText(frame) + " pixels has a side longer than the limit of " +
-           std::to_string(maxJpegSide) + " pixels";
+std::unexpected<Error> sideLimitFailure(const Frame& frame) {
+    return jpegFailure(JpegError::sideLimit,
+                       {std::to_string(frame.width), std::to_string(frame.height), std::to_string(maxJpegSide)});
 }
 
-std::string coefficientLimitText(const Frame& frame) {
-    return "image: JPEG of " + sizeText(frame) + " pixels needs " + std::to_string(coefficientBytes(frame)) +
-           " bytes of coefficient buffers, more than the limit of " + std::to_string(maxCoefficientBytes) +
-           " bytes";
+std::unexpected<Error> coefficientLimitFailure(const Frame& frame) {
+    return jpegFailure(JpegError::coefficientLimit, {std::to_string(frame.width), std::to_string(frame.height),
+                                                     std::to_string(coefficientBytes(frame)),
+                                                     std::to_string(maxCoefficientBytes)});
 }
 
-std::string outOfMemoryText(const Frame& frame) {
-    return "image: not enough memory to decode the JPEG of " + sizeText(frame) + " pixels";
+std::unexpected<Error> outOfMemoryFailure(const Frame& frame) {
+    auto failure = jpegFailure(JpegError::outOfMemory, {std::to_string(frame.width), std::to_string(frame.height)});
+    failure.error().kind = ErrorKind::outOfMemory;
+    return failure;
 }
 
 Result<> checkDecodeLimits(const MarkerWalk& walk) {
     const Frame& frame = walk.frame;
     if (auto fits = checkPictureSize(frame.width, frame.height); !fits) return fits;
-    if (frame.width > maxJpegSide || frame.height > maxJpegSide) return fail(sideLimitText(frame));
+    if (frame.width > maxJpegSide || frame.height > maxJpegSide) return sideLimitFailure(frame);
     if (walk.wholeImageCoefficients && coefficientBytes(frame) > maxCoefficientBytes) {
-        return fail(coefficientLimitText(frame));
+        return coefficientLimitFailure(frame);
     }
     return {};
 }

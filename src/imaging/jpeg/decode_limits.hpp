@@ -4,7 +4,7 @@
 // pictures.
 
 #include <cstdint>
-#include <string>
+#include <expected>
 
 #include "error.hpp"
 #include "imaging/jpeg/marker_walk.hpp"
@@ -27,9 +27,9 @@ std::uint64_t coefficientBytes(const Frame& frame);
 // Fails with the text of the first limit the picture exceeds.
 Result<> checkDecodeLimits(const MarkerWalk& walk);
 
-// The texts of the limits, also for the library's own refusals.
-std::string sideLimitText(const Frame& frame);
-std::string coefficientLimitText(const Frame& frame);
-std::string outOfMemoryText(const Frame& frame);
+// The failures of the limits, also for the library's own refusals.
+std::unexpected<Error> sideLimitFailure(const Frame& frame);
+std::unexpected<Error> coefficientLimitFailure(const Frame& frame);
+std::unexpected<Error> outOfMemoryFailure(const Frame& frame);
 
 }  // namespace photocap::imaging::jpeg

@@ -58,12 +58,12 @@ Result<Picture> decodeJpeg(std::span<const std::uint8_t> file, DecodeProgress* p
     // Scans before a structural failure are decoded all the same: damage in their entropy-coded
     // data comes first in the file, so it is the error to report.
     const bool scansToDecode = walk.hasFrame && !frame.empty() && walk.scanCount > 0;
-    if (walk.failure && !scansToDecode) return std::unexpected(jpegFailure(*walk.failure));
+    if (walk.failure && !scansToDecode) return jpegFailure(*walk.failure);
     if (!walk.failure && frame.empty()) return Picture{Canvas::allocateChecked(frame.width, frame.height)};
 
     if (auto fits = checkDecodeLimits(walk); !fits) {
         // A picture too large to decode still reports what is certainly wrong with it.
-        if (walk.failure) return std::unexpected(jpegFailure(*walk.failure));
+        if (walk.failure) return jpegFailure(*walk.failure);
         return std::unexpected(fits.error());
     }
 
@@ -76,7 +76,7 @@ Result<Picture> decodeJpeg(std::span<const std::uint8_t> file, DecodeProgress* p
     run.lastScanEndsAtEof = walk.lastScanRunsToEof;
     if (walk.failure) {
         if (auto decoded = decodeScans(run); !decoded) return std::unexpected(decoded.error());
-        return std::unexpected(jpegFailure(*walk.failure));
+        return jpegFailure(*walk.failure);
     }
 
     auto canvas = Canvas::allocate(frame.width, frame.height);

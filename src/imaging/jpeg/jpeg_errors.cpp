@@ -1,89 +1,73 @@
 #include "imaging/jpeg/jpeg_errors.hpp"
 
 #include <array>
-#include <string_view>
 
 namespace photocap::imaging::jpeg {
 namespace {
 
-enum class Kind : std::uint8_t { bare, invalid, unsupported };
+// The one table of texts, in the order of JpegError.
+constexpr auto errorTexts = std::to_array<ErrorText<JpegError>>({
+    {JpegError::unexpectedEof, "unexpected EOF"},
+    {JpegError::eof, "EOF"},
 
-struct Message {
-    JpegError error;
-    Kind kind;
-    std::string_view reason;
-};
+    {JpegError::missingSoi, "invalid JPEG format: missing SOI marker"},
+    {JpegError::shortSegmentLength, "invalid JPEG format: short segment length"},
+    {JpegError::unknownMarker, "invalid JPEG format: unknown marker"},
+    {JpegError::multipleSof, "invalid JPEG format: multiple SOF markers"},
+    {JpegError::sofWrongLength, "invalid JPEG format: SOF has wrong length"},
+    {JpegError::repeatedComponentId, "invalid JPEG format: repeated component identifier"},
+    {JpegError::badTq, "invalid JPEG format: bad Tq value"},
+    {JpegError::badSamplingFactor, "invalid JPEG format: luma/chroma subsampling ratio"},
+    {JpegError::dqtWrongLength, "invalid JPEG format: DQT has wrong length"},
+    {JpegError::badPq, "invalid JPEG format: bad Pq value"},
+    {JpegError::dhtWrongLength, "invalid JPEG format: DHT has wrong length"},
+    {JpegError::huffmanZeroLength, "invalid JPEG format: Huffman table has zero length"},
+    {JpegError::huffmanExcessiveLength, "invalid JPEG format: Huffman table has excessive length"},
+    {JpegError::badTc, "invalid JPEG format: bad Tc value"},
+    {JpegError::badTh, "invalid JPEG format: bad Th value"},
+    {JpegError::driWrongLength, "invalid JPEG format: DRI has wrong length"},
+    {JpegError::missingSof, "invalid JPEG format: missing SOF marker"},
+    {JpegError::sosWrongLength, "invalid JPEG format: SOS has wrong length"},
+    {JpegError::sosLengthInconsistent, "invalid JPEG format: SOS length inconsistent with number of components"},
+    {JpegError::unknownComponentSelector, "invalid JPEG format: unknown component selector"},
+    {JpegError::repeatedComponentSelector, "invalid JPEG format: repeated component selector"},
+    {JpegError::badTd, "invalid JPEG format: bad Td value"},
+    {JpegError::badTa, "invalid JPEG format: bad Ta value"},
+    {JpegError::totalSamplingFactorsTooLarge, "invalid JPEG format: total sampling factors too large"},
+    {JpegError::badSpectralSelection, "invalid JPEG format: bad spectral selection bounds"},
+    {JpegError::progressiveAcForSeveralComponents, "invalid JPEG format: progressive AC coefficients for more than one component"},
+    {JpegError::badSuccessiveApproximation, "invalid JPEG format: bad successive approximation values"},
+    {JpegError::badRstMarker, "invalid JPEG format: bad RST marker"},
+    {JpegError::badHuffmanCode, "invalid JPEG format: bad Huffman code"},
+    {JpegError::uninitializedHuffmanTable, "invalid JPEG format: uninitialized Huffman table"},
+    {JpegError::shortHuffmanData, "invalid JPEG format: short Huffman data"},
+    {JpegError::missingFf00, "invalid JPEG format: missing 0xff00 sequence"},
+    {JpegError::tooManyCoefficients, "invalid JPEG format: too many coefficients"},
+    {JpegError::unexpectedHuffmanCode, "invalid JPEG format: unexpected Huffman code"},
+    {JpegError::missingSos, "invalid JPEG format: missing SOS marker"},
 
-// Indexed by JpegError; the static_assert below keeps the order honest.
-constexpr std::array messages{
-    Message{JpegError::unexpectedEof, Kind::bare, "unexpected EOF"},
-    Message{JpegError::eof, Kind::bare, "EOF"},
+    {JpegError::unsupportedMarker, "unsupported JPEG feature: unknown marker"},
+    {JpegError::numberOfComponents, "unsupported JPEG feature: number of components"},
+    {JpegError::precision, "unsupported JPEG feature: precision"},
+    {JpegError::unsupportedSubsampling, "unsupported JPEG feature: luma/chroma subsampling ratio"},
+    {JpegError::excessiveDcComponent, "unsupported JPEG feature: excessive DC component"},
+    {JpegError::cmykWithoutAdobe, "unsupported JPEG feature: unknown color model: 4-component JPEG doesn't have Adobe APP14 metadata"},
+    {JpegError::repeatedSequentialScan, "unsupported JPEG feature: sequential scan after all components were decoded"},
+    {JpegError::tooManyScans, "unsupported JPEG feature: more than 256 scans"},
 
-    Message{JpegError::missingSoi, Kind::invalid, "missing SOI marker"},
-    Message{JpegError::shortSegmentLength, Kind::invalid, "short segment length"},
-    Message{JpegError::unknownMarker, Kind::invalid, "unknown marker"},
-    Message{JpegError::multipleSof, Kind::invalid, "multiple SOF markers"},
-    Message{JpegError::sofWrongLength, Kind::invalid, "SOF has wrong length"},
-    Message{JpegError::repeatedComponentId, Kind::invalid, "repeated component identifier"},
-    Message{JpegError::badTq, Kind::invalid, "bad Tq value"},
-    Message{JpegError::badSamplingFactor, Kind::invalid, "luma/chroma subsampling ratio"},
-    Message{JpegError::dqtWrongLength, Kind::invalid, "DQT has wrong length"},
-    Message{JpegError::badPq, Kind::invalid, "bad Pq value"},
-    Message{JpegError::dhtWrongLength, Kind::invalid, "DHT has wrong length"},
-    Message{JpegError::huffmanZeroLength, Kind::invalid, "Huffman table has zero length"},
-    Message{JpegError::huffmanExcessiveLength, Kind::invalid, "Huffman table has excessive length"},
-    Message{JpegError::badTc, Kind::invalid, "bad Tc value"},
-    Message{JpegError::badTh, Kind::invalid, "bad Th value"},
-    Message{JpegError::driWrongLength, Kind::invalid, "DRI has wrong length"},
-    Message{JpegError::missingSof, Kind::invalid, "missing SOF marker"},
-    Message{JpegError::sosWrongLength, Kind::invalid, "SOS has wrong length"},
-    Message{JpegError::sosLengthInconsistent, Kind::invalid,
-            "SOS length inconsistent with number of components"},
-    Message{JpegError::unknownComponentSelector, Kind::invalid, "unknown component selector"},
-    Message{JpegError::repeatedComponentSelector, Kind::invalid, "repeated component selector"},
-    Message{JpegError::badTd, Kind::invalid, "bad Td value"},
-    Message{JpegError::badTa, Kind::invalid, "bad Ta value"},
-    Message{JpegError::totalSamplingFactorsTooLarge, Kind::invalid, "total sampling factors too large"},
-    Message{JpegError::badSpectralSelection, Kind::invalid, "bad spectral selection bounds"},
-    Message{JpegError::progressiveAcForSeveralComponents, Kind::invalid,
-            "progressive AC coefficients for more than one component"},
-    Message{JpegError::badSuccessiveApproximation, Kind::invalid, "bad successive approximation values"},
-    Message{JpegError::badRstMarker, Kind::invalid, "bad RST marker"},
-    Message{JpegError::badHuffmanCode, Kind::invalid, "bad Huffman code"},
-    Message{JpegError::uninitializedHuffmanTable, Kind::invalid, "uninitialized Huffman table"},
-    Message{JpegError::shortHuffmanData, Kind::invalid, "short Huffman data"},
-    Message{JpegError::missingFf00, Kind::invalid, "missing 0xff00 sequence"},
-    Message{JpegError::tooManyCoefficients, Kind::invalid, "too many coefficients"},
-    Message{JpegError::unexpectedHuffmanCode, Kind::invalid, "unexpected Huffman code"},
-    Message{JpegError::missingSos, Kind::invalid, "missing SOS marker"},
+    {JpegError::sideLimit, "image: JPEG of {}x{} pixels has a side longer than the limit of {} pixels"},
+    {JpegError::coefficientLimit,
+     "image: JPEG of {}x{} pixels needs {} bytes of coefficient buffers, more than the limit of {} bytes"},
+    {JpegError::outOfMemory, "image: not enough memory to decode the JPEG of {}x{} pixels"},
+    {JpegError::libraryMessage, "image: JPEG decoder: {}"},
+});
 
-    Message{JpegError::unsupportedMarker, Kind::unsupported, "unknown marker"},
-    Message{JpegError::numberOfComponents, Kind::unsupported, "number of components"},
-    Message{JpegError::precision, Kind::unsupported, "precision"},
-    Message{JpegError::unsupportedSubsampling, Kind::unsupported, "luma/chroma subsampling ratio"},
-    Message{JpegError::excessiveDcComponent, Kind::unsupported, "excessive DC component"},
-    Message{JpegError::cmykWithoutAdobe, Kind::unsupported,
-            "unknown color model: 4-component JPEG doesn't have Adobe APP14 metadata"},
-    Message{JpegError::repeatedSequentialScan, Kind::unsupported,
-            "sequential scan after all components were decoded"},
-    Message{JpegError::tooManyScans, Kind::unsupported, "more than 256 scans"},
-};
-
-static_assert(listsEveryErrorInOrder(messages, &Message::error, JpegError::tooManyScans),
-              "messages must be listed in the order of JpegError");
+static_assert(listsEveryErrorInOrder(errorTexts, JpegError::libraryMessage));
 
 }  // namespace
 
-std::string jpegErrorText(JpegError error) {
-    const Message& m = messages[static_cast<std::size_t>(error)];
-    std::string text;
-    switch (m.kind) {
-        case Kind::bare: break;
-        case Kind::invalid: text = "invalid JPEG format: "; break;
-        case Kind::unsupported: text = "unsupported JPEG feature: "; break;
-    }
-    text.append(m.reason);
-    return text;
+std::unexpected<Error> jpegFailure(JpegError error, std::initializer_list<std::string_view> details) {
+    return fail(errorText(errorTexts, error, details));
 }
 
 }  // namespace photocap::imaging::jpeg

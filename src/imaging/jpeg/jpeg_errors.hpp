@@ -1,9 +1,11 @@
 #pragma once
-// Every reason a JPEG is refused, as a named code with one message table, so that the marker walk
-// and the library error mapping can only ever produce the texts listed here.
+// Every reason a JPEG is refused, as a named code with one table of texts, so that the marker walk,
+// the decoding limits and the library error mapping can only ever produce the texts listed here.
 
 #include <cstdint>
-#include <string>
+#include <expected>
+#include <initializer_list>
+#include <string_view>
 
 #include "error.hpp"
 
@@ -61,11 +63,15 @@ enum class JpegError : std::uint8_t {
     cmykWithoutAdobe,
     repeatedSequentialScan,
     tooManyScans,
+
+    // What one picture may cost, and the library's own words for a fault no rule names:
+    // "image: ...".
+    sideLimit,
+    coefficientLimit,
+    outOfMemory,
+    libraryMessage,
 };
 
-// The text shown in the failure line.
-std::string jpegErrorText(JpegError error);
-
-inline Error jpegFailure(JpegError error) { return Error{jpegErrorText(error)}; }
+std::unexpected<Error> jpegFailure(JpegError error, std::initializer_list<std::string_view> details = {});
 
 }  // namespace photocap::imaging::jpeg

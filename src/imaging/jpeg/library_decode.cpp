@@ -185,17 +185,17 @@ bool decodeInSession(Session& s) {
     return true;
 }
 
-Error failureText(const Session& s) {
+std::unexpected<Error> failure(const Session& s) {
     const Frame& frame = *s.run->frame;
     switch (s.verdict.outcome) {
         case LibraryOutcome::reason: return jpegFailure(s.verdict.reason);
-        case LibraryOutcome::outOfMemory: return Error{outOfMemoryText(frame), ErrorKind::outOfMemory};
-        case LibraryOutcome::coefficientLimit: return Error{coefficientLimitText(frame)};
-        case LibraryOutcome::sideLimit: return Error{sideLimitText(frame)};
+        case LibraryOutcome::outOfMemory: return outOfMemoryFailure(frame);
+        case LibraryOutcome::coefficientLimit: return coefficientLimitFailure(frame);
+        case LibraryOutcome::sideLimit: return sideLimitFailure(frame);
         case LibraryOutcome::carryOn:
         case LibraryOutcome::libraryText: break;
     }
-    return Error{std::string("image: JPEG decoder: ") + s.libraryText};
+    return jpegFailure(JpegError::libraryMessage, {s.libraryText});
 }
 
 }  // namespace
@@ -210,7 +210,7 @@ Result<> decodeScans(const LibraryRun& run) {
     s.cinfo.client_data = &s;
     const bool decoded = decodeInSession(s);
     jpeg_destroy_decompress(&s.cinfo);
-    if (!decoded) return std::unexpected(failureText(s));
+    if (!decoded) return failure(s);
     return {};
 }
 

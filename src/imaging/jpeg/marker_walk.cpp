@@ -1,8 +1,10 @@
 #include "imaging/jpeg/marker_walk.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
-#include "big_endian.hpp"
+#include "byte_view.hpp"
 
 namespace photocap::imaging::jpeg {
 namespace {
@@ -54,7 +56,7 @@ struct ScanComponent {
 
 class Walker {
 public:
-    explicit Walker(std::span<const std::uint8_t> file) : file_(file) {}
+    explicit Walker(std::span<const std::uint8_t> file) : in_(ByteView(file)) {}
 
     MarkerWalk run() {
         if (Status failed = walk()) {
@@ -68,16 +70,9 @@ public:
     }
 
 private:
-    bool has(std::size_t n) const { return file_.size() - pos_ >= n; }
-    const std::uint8_t* take(std::size_t n) {
-        const std::uint8_t* p = file_.data() + pos_;
-        pos_ += n;
-        return p;
-    }
     Status skip(std::size_t n) {
-        if (!has(n)) return JpegError::unexpectedEof;
-        pos_ += n;
-        return {};
+        in_.skip(n);
+        return in_.ok() ? Status{} : JpegError::unexpectedEof;
     }
 
     Status walk();
@@ -94,8 +89,7 @@ private:
     void noteQuantTables(std::span<const ScanComponent> scan);
     void skipEntropyCodedData();
 
-    std::span<const std::uint8_t> file_;
-    std::size_t pos_ = 0;
+    ByteCursor in_;
     std::size_t segmentStart_ = 0;
     bool reachedEoi_ = false;
     bool baseline_ = false;
@@ -107,31 +101,28 @@ private:
 };
 
 Status Walker::walk() {
-    if (file_.size() < 2 || file_[0] != 0xFF || file_[1] != marker::soi) return JpegError::missingSoi;
-    pos_ = 2;
+    if (in_.u8() != 0xFF || in_.u8() != marker::soi) return JpegError::missingSoi;
     for (;;) {
-        segmentStart_ = pos_;
-        if (!has(2)) return JpegError::unexpectedEof;
-        std::uint8_t lead = file_[pos_];
-        std::uint8_t code = file_[pos_ + 1];
-        pos_ += 2;
+        segmentStart_ = in_.offset();
+        std::uint8_t lead = in_.u8();
+        std::uint8_t code = in_.u8();
+        if (!in_.ok()) return JpegError::unexpectedEof;
         // Bytes up to the next 0xFF are skipped, and so is a stuffed 0xFF 0x00 pair.
         while (lead != 0xFF) {
             lead = code;
-            if (!has(1)) return JpegError::eof;
-            code = file_[pos_++];
+            code = in_.u8();
+            if (!in_.ok()) return JpegError::eof;
         }
         if (code == 0x00) continue;
         while (code == 0xFF) {  // fill bytes before a marker
-            if (!has(1)) return JpegError::eof;
-            code = file_[pos_++];
+            code = in_.u8();
+            if (!in_.ok()) return JpegError::eof;
         }
         if (code == marker::eoi) return endOfImage();
         if (code >= marker::rst0 && code <= marker::rst7) continue;  // outside a scan: ignored
 
-        if (!has(2)) return JpegError::unexpectedEof;
-        const int length = bigEndian16(&file_[pos_]);
-        pos_ += 2;
+        const int length = in_.u16();
+        if (!in_.ok()) return JpegError::unexpectedEof;
         if (length < 2) return JpegError::shortSegmentLength;
         if (Status failed = segment(code, static_cast<std::size_t>(length - 2))) return failed;
     }
@@ -161,7 +152,7 @@ Status Walker::segment(std::uint8_t code, std::size_t n) {
 
 Status Walker::endOfImage() {
     reachedEoi_ = true;
-    out_.streamEnd = pos_;
+    out_.streamEnd = in_.offset();
     out_.streamEndsWithEoi = true;
     if (out_.scanCount == 0) return JpegError::missingSos;
     if (out_.frame.componentCount == 4 && !out_.adobe) return JpegError::cmykWithoutAdobe;
@@ -195,24 +186,24 @@ Status Walker::frameHeader(std::size_t n) {
         case 6 + 3 * 4: count = 4; break;
         default: return JpegError::numberOfComponents;
     }
-    if (!has(n)) return JpegError::unexpectedEof;
-    const std::uint8_t* d = take(n);
-    if (d[0] != 8) return JpegError::precision;
+    const ByteView d = in_.bytes(n);
+    if (!in_.ok()) return JpegError::unexpectedEof;
+    if (d.u8(0) != 8) return JpegError::precision;
     Frame& frame = out_.frame;
-    frame.height = bigEndian16(&d[1]);
-    frame.width = bigEndian16(&d[3]);
-    if (d[5] != count) return JpegError::sofWrongLength;
+    frame.height = d.u16(1);
+    frame.width = d.u16(3);
+    if (d.u8(5) != count) return JpegError::sofWrongLength;
     frame.componentCount = count;
     for (int i = 0; i < count; ++i) {
         FrameComponent c;
-        c.id = d[6 + 3 * i];
+        c.id = d.u8(6 + 3 * i);
         for (int j = 0; j < i; ++j) {
             if (frame.components[j].id == c.id) return JpegError::repeatedComponentId;
         }
-        c.tq = d[8 + 3 * i];
+        c.tq = d.u8(8 + 3 * i);
         if (c.tq > 3) return JpegError::badTq;
-        c.h = d[7 + 3 * i] >> 4;
-        c.v = d[7 + 3 * i] & 0x0F;
+        c.h = d.u8(7 + 3 * i) >> 4;
+        c.v = d.u8(7 + 3 * i) & 0x0F;
         if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4) return JpegError::badSamplingFactor;
         if (c.h == 3 || c.v == 3) return JpegError::unsupportedSubsampling;
         if (!samplingAccepted(frame, i, c)) return JpegError::unsupportedSubsampling;
@@ -225,8 +216,8 @@ Status Walker::frameHeader(std::size_t n) {
 Status Walker::quantisationTables(std::size_t n) {
     while (n > 0) {
         --n;
-        if (!has(1)) return JpegError::unexpectedEof;
-        const std::uint8_t pqTq = *take(1);
+        const std::uint8_t pqTq = in_.u8();
+        if (!in_.ok()) return JpegError::unexpectedEof;
         const std::uint8_t tq = pqTq & 0x0F;
         if (tq > 3) return JpegError::badTq;
         std::size_t size = 0;
@@ -246,24 +237,25 @@ Status Walker::quantisationTables(std::size_t n) {
 Status Walker::huffmanTables(std::size_t n) {
     while (n > 0) {
         if (n < 17) return JpegError::dhtWrongLength;
-        if (!has(17)) return JpegError::unexpectedEof;
-        const std::uint8_t* d = take(17);
-        const int tc = d[0] >> 4;
-        const int th = d[0] & 0x0F;
+        const ByteView d = in_.bytes(17);
+        if (!in_.ok()) return JpegError::unexpectedEof;
+        const int tc = d.u8(0) >> 4;
+        const int th = d.u8(0) & 0x0F;
         if (tc > 1) return JpegError::badTc;
         if (th > 3 || (baseline_ && th > 1)) return JpegError::badTh;
         HuffmanTable table;
         int total = 0;
         for (int i = 0; i < 16; ++i) {
-            table.counts[i] = d[1 + i];
-            total += d[1 + i];
+            table.counts[i] = d.u8(1 + i);
+            total += d.u8(1 + i);
         }
         if (total == 0) return JpegError::huffmanZeroLength;
         if (total > 256) return JpegError::huffmanExcessiveLength;
         if (n < 17 + static_cast<std::size_t>(total)) return JpegError::dhtWrongLength;
         n -= 17 + static_cast<std::size_t>(total);
-        if (!has(static_cast<std::size_t>(total))) return JpegError::unexpectedEof;
-        std::memcpy(table.values.data(), take(static_cast<std::size_t>(total)), static_cast<std::size_t>(total));
+        const ByteView values = in_.bytes(static_cast<std::size_t>(total));
+        if (!in_.ok()) return JpegError::unexpectedEof;
+        std::ranges::copy(values.bytes(), table.values.begin());
         table.valueCount = total;
         table.defined = true;
         huffman_[tc][th] = table;
@@ -278,18 +270,19 @@ Status Walker::restartInterval(std::size_t n) {
 
 Status Walker::app0(std::size_t n) {
     if (n < 5) return skip(n);
-    if (!has(5)) return JpegError::unexpectedEof;
-    out_.jfif = std::memcmp(take(5), "JFIF\0", 5) == 0;
+    const ByteView d = in_.bytes(5);
+    if (!in_.ok()) return JpegError::unexpectedEof;
+    out_.jfif = d.holds(0, std::string_view("JFIF\0", 5));
     return skip(n - 5);
 }
 
 Status Walker::app14(std::size_t n) {
     if (n < 12) return skip(n);
-    if (!has(12)) return JpegError::unexpectedEof;
-    const std::uint8_t* d = take(12);
-    if (std::memcmp(d, "Adobe", 5) == 0) {
+    const ByteView d = in_.bytes(12);
+    if (!in_.ok()) return JpegError::unexpectedEof;
+    if (d.holds(0, "Adobe")) {
         out_.adobe = true;
-        out_.adobeTransform = d[11];
+        out_.adobeTransform = d.u8(11);
     }
     return skip(n - 12);
 }
@@ -300,15 +293,15 @@ Status Walker::scanHeader(std::size_t n) {
     if (n < 6 || n > 4 + 2 * std::size_t{frame.componentCount} || n % 2 != 0) {
         return JpegError::sosWrongLength;
     }
-    if (!has(n)) return JpegError::unexpectedEof;
-    const std::uint8_t* d = take(n);
-    const int count = d[0];
+    const ByteView d = in_.bytes(n);
+    if (!in_.ok()) return JpegError::unexpectedEof;
+    const int count = d.u8(0);
     if (n != 4 + 2 * static_cast<std::size_t>(count)) return JpegError::sosLengthInconsistent;
 
     std::array<ScanComponent, 4> scan{};
     int totalHv = 0;
     for (int i = 0; i < count; ++i) {
-        const std::uint8_t selector = d[1 + 2 * i];
+        const std::uint8_t selector = d.u8(1 + 2 * i);
         int index = -1;
         for (int j = 0; j < frame.componentCount; ++j) {
             if (frame.components[j].id == selector) index = j;
@@ -319,9 +312,9 @@ Status Walker::scanHeader(std::size_t n) {
         }
         scan[i].index = index;
         totalHv += frame.components[index].h * frame.components[index].v;
-        scan[i].td = d[2 + 2 * i] >> 4;
+        scan[i].td = d.u8(2 + 2 * i) >> 4;
         if (scan[i].td > 3 || (baseline_ && scan[i].td > 1)) return JpegError::badTd;
-        scan[i].ta = d[2 + 2 * i] & 0x0F;
+        scan[i].ta = d.u8(2 + 2 * i) & 0x0F;
         if (scan[i].ta > 3 || (baseline_ && scan[i].ta > 1)) return JpegError::badTa;
     }
     if (frame.componentCount > 1 && totalHv > 10) return JpegError::totalSamplingFactorsTooLarge;
@@ -330,10 +323,10 @@ Status Walker::scanHeader(std::size_t n) {
     // Al bytes are not looked at.
     int ss = 0, ah = 0;
     if (frame.progressive()) {
-        ss = d[1 + 2 * count];
-        const int se = d[2 + 2 * count];
-        ah = d[3 + 2 * count] >> 4;
-        const int al = d[3 + 2 * count] & 0x0F;
+        ss = d.u8(1 + 2 * count);
+        const int se = d.u8(2 + 2 * count);
+        ah = d.u8(3 + 2 * count) >> 4;
+        const int al = d.u8(3 + 2 * count) & 0x0F;
         if ((ss == 0 && se != 0) || ss > se || se > 63) return JpegError::badSpectralSelection;
         if (ss != 0 && count != 1) return JpegError::progressiveAcForSeveralComponents;
         if (ah != 0 && ah != al + 1) return JpegError::badSuccessiveApproximation;
@@ -396,23 +389,24 @@ void Walker::noteQuantTables(std::span<const ScanComponent> scan) {
 // Entropy-coded data runs to the first marker that is neither a stuffed zero nor a restart
 // marker; the library checks the restart sequence itself as it decodes.
 void Walker::skipEntropyCodedData() {
-    const std::uint8_t* data = file_.data();
-    const std::size_t size = file_.size();
-    std::size_t i = pos_;
+    const std::span<const std::uint8_t> file = in_.view().bytes();
+    const std::uint8_t* data = file.data();
+    const std::size_t size = file.size();
+    std::size_t i = in_.offset();
     for (;;) {
         const void* found = i < size ? std::memchr(data + i, 0xFF, size - i) : nullptr;
         if (found == nullptr || static_cast<const std::uint8_t*>(found) + 1 == data + size) {
-            pos_ = found == nullptr ? size : size - 1;
+            in_.skip((found == nullptr ? size : size - 1) - in_.offset());
             out_.lastScanRunsToEof = true;
             return;
         }
         i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - data);
-        const std::uint8_t next = data[i + 1];
+        const std::uint8_t next = file[i + 1];
         if (next == 0x00 || (next >= marker::rst0 && next <= marker::rst7)) {
             i += 2;
             continue;
         }
-        pos_ = i;
+        in_.skip(i - in_.offset());
         out_.lastScanRunsToEof = false;
         return;
     }

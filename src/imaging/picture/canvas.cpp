@@ -1,6 +1,7 @@
 #include "imaging/picture/canvas.hpp"
 
 #include <new>
+#include <string>
 
 #include "imaging/picture/picture_errors.hpp"
 #include "platform/memory.hpp"
@@ -9,7 +10,10 @@ namespace photocap::imaging {
 
 Result<> checkPictureSize(std::uint64_t width, std::uint64_t height, std::uint64_t limit) {
     // width and height are below 2^32 each, so the product cannot overflow 64 bits.
-    if (width * height > limit) return pictureTooLarge(width, height, limit);
+    if (width * height > limit) {
+        return pictureFailure(PictureError::tooLarge,
+                              {std::to_string(width), std::to_string(height), std::to_string(limit)});
+    }
     return {};
 }
 

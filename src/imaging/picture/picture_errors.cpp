@@ -1,47 +1,37 @@
 #include "imaging/picture/picture_errors.hpp"
 
 #include <array>
-#include <cstddef>
 #include <string>
-#include <string_view>
 
 namespace photocap::imaging {
 namespace {
 
-struct ErrorText {
-    PictureError error;
-    // The text around the picture's size: before + "WxH" + after, then the limit if any.
-    std::string_view before;
-    std::string_view after;
-};
-
 // The one table of texts, in the order of PictureError.
-constexpr std::array errorTexts{
-    ErrorText{PictureError::tooLarge, "image: picture of ", " pixels is larger than the limit of "},
-    ErrorText{PictureError::notEnoughMemory, "image: not enough memory for a picture of ", " pixels"},
-    ErrorText{PictureError::outOfMemory, "out of memory", ""},
-};
+constexpr auto errorTexts = std::to_array<ErrorText<PictureError>>({
+    {PictureError::unknownFormat, "image: unknown format"},
+    {PictureError::tooLarge, "image: picture of {}x{} pixels is larger than the limit of {} pixels"},
+    {PictureError::notEnoughMemory, "image: not enough memory for a picture of {}x{} pixels"},
+    {PictureError::outOfMemory, "out of memory"},
+});
 
-static_assert(listsEveryErrorInOrder(errorTexts, &ErrorText::error, PictureError::outOfMemory));
-
-std::string sizedText(PictureError error, std::uint64_t width, std::uint64_t height) {
-    const ErrorText& entry = errorTexts[static_cast<std::size_t>(error)];
-    return std::string(entry.before) + std::to_string(width) + "x" + std::to_string(height) + std::string(entry.after);
-}
+static_assert(listsEveryErrorInOrder(errorTexts, PictureError::outOfMemory));
 
 }  // namespace
 
-std::unexpected<Error> pictureTooLarge(std::uint64_t width, std::uint64_t height, std::uint64_t limit) {
-    return fail(sizedText(PictureError::tooLarge, width, height) + std::to_string(limit) + " pixels");
+std::unexpected<Error> pictureFailure(PictureError error, std::initializer_list<std::string_view> details) {
+    return fail(errorText(errorTexts, error, details));
 }
 
 std::unexpected<Error> notEnoughMemory(std::uint64_t width, std::uint64_t height) {
-    return std::unexpected(Error{sizedText(PictureError::notEnoughMemory, width, height), ErrorKind::outOfMemory});
+    auto failure = pictureFailure(PictureError::notEnoughMemory, {std::to_string(width), std::to_string(height)});
+    failure.error().kind = ErrorKind::outOfMemory;
+    return failure;
 }
 
 Error outOfMemory() {
-    return Error{std::string(errorTexts[static_cast<std::size_t>(PictureError::outOfMemory)].before),
-                 ErrorKind::outOfMemory};
+    Error error = pictureFailure(PictureError::outOfMemory).error();
+    error.kind = ErrorKind::outOfMemory;
+    return error;
 }
 
 Error withPictureSize(Error error, std::uint64_t width, std::uint64_t height) {

@@ -1,22 +1,29 @@
 #pragma once
-// Every text the canvas and the picture models fail with: a picture too large for the limit, and
-// memory running out for one within it. The out-of-memory errors are of ErrorKind::outOfMemory,
-// worded here alone: with the picture's size once it is known, bare before.
+// Every text the picture decoding, the canvas and the picture models fail with: a file that is no
+// picture photocap reads, a picture too large for the limit, and memory running out for one
+// within it. The out-of-memory errors are of ErrorKind::outOfMemory, worded here alone: with the
+// picture's size once it is known, bare before.
 
 #include <cstdint>
 #include <expected>
+#include <initializer_list>
+#include <string_view>
 
 #include "error.hpp"
 
 namespace photocap::imaging {
 
 enum class PictureError : std::uint8_t {
-    tooLarge,         // "image: picture of WxH pixels is larger than the limit of N pixels"
-    notEnoughMemory,  // "image: not enough memory for a picture of WxH pixels"
-    outOfMemory,      // "out of memory", where no picture size is known yet
+    unknownFormat,    // neither a JPEG nor a PNG signature
+    tooLarge,         // more pixels than the canvas limit
+    notEnoughMemory,  // memory ran out for a picture of known size
+    outOfMemory,      // memory ran out where no picture size is known yet
 };
 
-std::unexpected<Error> pictureTooLarge(std::uint64_t width, std::uint64_t height, std::uint64_t limit);
+std::unexpected<Error> pictureFailure(PictureError error, std::initializer_list<std::string_view> details = {});
+
+// The two out-of-memory failures, for the stages that know the picture's size and for main,
+// which may not.
 std::unexpected<Error> notEnoughMemory(std::uint64_t width, std::uint64_t height);
 Error outOfMemory();
 // An out-of-memory error of a step that did not know the picture, worded for the picture of this

@@ -1,10 +1,11 @@
 #include "imaging/png_decode/idat_stream.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "imaging/png_decode/deflate_fault_offset.hpp"
-#include "big_endian.hpp"
+#include "byte_view.hpp"
 
 namespace photocap::imaging::png {
 namespace {
@@ -53,10 +54,10 @@ bool IdatStream::haveInput() {
     return true;
 }
 
-bool IdatStream::takeBytes(std::uint8_t* out, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
+bool IdatStream::takeBytes(std::span<std::uint8_t> out) {
+    for (std::uint8_t& byte : out) {
         if (!haveInput()) return false;
-        out[i] = file_[next_++];
+        byte = ByteView(file_).u8(next_++);
     }
     return true;
 }
@@ -64,17 +65,17 @@ bool IdatStream::takeBytes(std::uint8_t* out, std::size_t count) {
 // Reads the zlib header (and a dictionary id) and sets inflate up for the raw deflate data that
 // follows; the header and the Adler-32 are checked here, so their faults get their own texts.
 bool IdatStream::startStream() {
-    std::uint8_t header[2];
-    if (!takeBytes(header, 2)) return false;
-    const unsigned check = bigEndian16(header);
+    std::array<std::uint8_t, 2> header;
+    if (!takeBytes(header)) return false;
+    const unsigned check = ByteView(header).u16(0);
     if ((header[0] & 0x0F) != deflateMethod || (header[0] >> 4) > largestWindowCode || check % 31 != 0) {
         stopWith(StreamStop::invalidHeader);
         return false;
     }
     if (header[1] & presetDictionaryFlag) {
-        std::uint8_t id[4];
-        if (!takeBytes(id, 4)) return false;
-        if (bigEndian32(id) != emptyDictionaryId) {
+        std::array<std::uint8_t, 4> id;
+        if (!takeBytes(id)) return false;
+        if (ByteView(id).u32(0) != emptyDictionaryId) {
             stopWith(StreamStop::invalidDictionary);
             return false;
         }
@@ -88,9 +89,9 @@ bool IdatStream::startStream() {
 }
 
 void IdatStream::checkAdler() {
-    std::uint8_t stored[4];
-    if (!takeBytes(stored, 4)) return;
-    stopWith(bigEndian32(stored) == adler_ ? StreamStop::complete : StreamStop::streamChecksum);
+    std::array<std::uint8_t, 4> stored;
+    if (!takeBytes(stored)) return;
+    stopWith(ByteView(stored).u32(0) == adler_ ? StreamStop::complete : StreamStop::streamChecksum);
 }
 
 void IdatStream::keepInput(const std::uint8_t* begin, std::size_t size) {

@@ -35,7 +35,7 @@ public:
 
 private:
     bool haveInput();
-    bool takeBytes(std::uint8_t* out, std::size_t count);
+    bool takeBytes(std::span<std::uint8_t> out);
     bool startStream();
     void checkAdler();
     void keepInput(const std::uint8_t* begin, std::size_t size);

@@ -96,7 +96,7 @@ Result<> decodeRows(IdatStream& stream, const ImageHeader& header, const ColourK
             auto row = reader.next(rowBytes + 1);
             if (!row) return streamFailure(stream.status(), StreamPhase::rows);
             const std::uint8_t filter = (*row)[0];
-            if (filter > lastFilterType) return pngFailure(PngFault::badFilterType);
+            if (filter > lastFilterType) return pngDecodeFailure(PngDecodeError::badFilterType);
             std::span<std::uint8_t> samples = row->subspan(1);
             // Each pass starts afresh, with zeros above its first row.
             if (r == 0) {
@@ -114,7 +114,7 @@ Result<> decodeRows(IdatStream& stream, const ImageHeader& header, const ColourK
 // After the last row the stream must end: no byte more, and a matching Adler-32.
 Result<std::size_t> checkStreamEnd(IdatStream& stream) {
     std::uint8_t extra;
-    if (stream.read({&extra, 1}) != 0) return pngFailure(PngFault::tooMuchPixelData);
+    if (stream.read({&extra, 1}) != 0) return pngDecodeFailure(PngDecodeError::tooMuchPixelData);
     if (stream.status().stop != StreamStop::complete) return streamFailure(stream.status(), StreamPhase::end);
     return stream.finish();
 }

@@ -1,81 +1,66 @@
 #include "imaging/png_decode/png_decode_errors.hpp"
 
 #include <array>
-#include <cstddef>
 #include <string>
-#include <string_view>
 
 namespace photocap::imaging::png {
 namespace {
 
-constexpr std::string_view invalidFormat = "png: invalid format: ";
-constexpr std::string_view unsupportedFeature = "png: unsupported feature: ";
+// The one table of texts, in the order of PngDecodeError.
+constexpr auto errorTexts = std::to_array<ErrorText<PngDecodeError>>({
+    {PngDecodeError::unexpectedEof, "unexpected EOF"},
+    {PngDecodeError::badChunkLength, "png: invalid format: Bad chunk length: {}"},
+    {PngDecodeError::badIhdrLength, "png: invalid format: bad IHDR length"},
+    {PngDecodeError::invalidInterlaceMethod, "png: invalid format: invalid interlace method"},
+    {PngDecodeError::nonPositiveDimension, "png: invalid format: non-positive dimension"},
+    {PngDecodeError::badPlteLength, "png: invalid format: bad PLTE length"},
+    {PngDecodeError::plteColorTypeMismatch, "png: invalid format: PLTE, color type mismatch"},
+    {PngDecodeError::badTrnsLength, "png: invalid format: bad tRNS length"},
+    {PngDecodeError::trnsColorTypeMismatch, "png: invalid format: tRNS, color type mismatch"},
+    {PngDecodeError::chunkOutOfOrder, "png: invalid format: chunk out of order"},
+    {PngDecodeError::badIendLength, "png: invalid format: bad IEND length"},
+    {PngDecodeError::invalidChecksum, "png: invalid format: invalid checksum"},
+    {PngDecodeError::badFilterType, "png: invalid format: bad filter type"},
+    {PngDecodeError::notEnoughPixelData, "png: invalid format: not enough pixel data"},
+    {PngDecodeError::tooMuchPixelData, "png: invalid format: too much pixel data"},
+    {PngDecodeError::compressionMethod, "png: unsupported feature: compression method"},
+    {PngDecodeError::filterMethod, "png: unsupported feature: filter method"},
+    {PngDecodeError::dimensionOverflow, "png: unsupported feature: dimension overflow"},
+    {PngDecodeError::depthAndColourType, "png: unsupported feature: bit depth {}, color type {}"},
 
-struct FaultText {
-    PngFault fault;
-    std::string_view prefix;
-    std::string_view reason;
-};
+    {PngDecodeError::zlibInvalidHeader, "zlib: invalid header"},
+    {PngDecodeError::zlibInvalidDictionary, "zlib: invalid dictionary"},
+    {PngDecodeError::zlibInvalidChecksum, "zlib: invalid checksum"},
+    {PngDecodeError::corruptDeflate, "flate: corrupt input before offset {}"},
+    {PngDecodeError::zlibOutOfMemory, "zlib: out of memory"},
 
-// The one table of texts, in the order of PngFault.
-constexpr std::array faultTexts{
-    FaultText{PngFault::unexpectedEof, "", "unexpected EOF"},
-    FaultText{PngFault::badIhdrLength, invalidFormat, "bad IHDR length"},
-    FaultText{PngFault::invalidInterlaceMethod, invalidFormat, "invalid interlace method"},
-    FaultText{PngFault::nonPositiveDimension, invalidFormat, "non-positive dimension"},
-    FaultText{PngFault::badPlteLength, invalidFormat, "bad PLTE length"},
-    FaultText{PngFault::plteColorTypeMismatch, invalidFormat, "PLTE, color type mismatch"},
-    FaultText{PngFault::badTrnsLength, invalidFormat, "bad tRNS length"},
-    FaultText{PngFault::trnsColorTypeMismatch, invalidFormat, "tRNS, color type mismatch"},
-    FaultText{PngFault::chunkOutOfOrder, invalidFormat, "chunk out of order"},
-    FaultText{PngFault::badIendLength, invalidFormat, "bad IEND length"},
-    FaultText{PngFault::invalidChecksum, invalidFormat, "invalid checksum"},
-    FaultText{PngFault::badFilterType, invalidFormat, "bad filter type"},
-    FaultText{PngFault::notEnoughPixelData, invalidFormat, "not enough pixel data"},
-    FaultText{PngFault::tooMuchPixelData, invalidFormat, "too much pixel data"},
-    FaultText{PngFault::compressionMethod, unsupportedFeature, "compression method"},
-    FaultText{PngFault::filterMethod, unsupportedFeature, "filter method"},
-    FaultText{PngFault::dimensionOverflow, unsupportedFeature, "dimension overflow"},
-    FaultText{PngFault::zlibInvalidHeader, "", "zlib: invalid header"},
-    FaultText{PngFault::zlibInvalidDictionary, "", "zlib: invalid dictionary"},
-    FaultText{PngFault::zlibInvalidChecksum, "", "zlib: invalid checksum"},
-    FaultText{PngFault::zlibOutOfMemory, "", "zlib: out of memory"},
-};
+    {PngDecodeError::endUnexpectedEof, "png: invalid format: unexpected EOF"},
+    {PngDecodeError::endZlibInvalidHeader, "png: invalid format: zlib: invalid header"},
+    {PngDecodeError::endZlibInvalidDictionary, "png: invalid format: zlib: invalid dictionary"},
+    {PngDecodeError::endZlibInvalidChecksum, "png: invalid format: zlib: invalid checksum"},
+    {PngDecodeError::endCorruptDeflate, "png: invalid format: flate: corrupt input before offset {}"},
+    {PngDecodeError::endZlibOutOfMemory, "png: invalid format: zlib: out of memory"},
+});
 
-static_assert(listsEveryErrorInOrder(faultTexts, &FaultText::fault, PngFault::zlibOutOfMemory));
+static_assert(listsEveryErrorInOrder(errorTexts, PngDecodeError::endZlibOutOfMemory));
 
-std::string text(PngFault fault) {
-    const FaultText& entry = faultTexts[static_cast<std::size_t>(fault)];
-    return std::string(entry.prefix).append(entry.reason);
-}
-
-std::string corruptInputText(std::uint64_t offset) {
-    return "flate: corrupt input before offset " + std::to_string(offset);
-}
-
-// The decompressor's text for a stop, or nothing when the stop is not the decompressor's.
-std::string decompressorText(StreamStatus status) {
-    switch (status.stop) {
-        case StreamStop::invalidHeader: return text(PngFault::zlibInvalidHeader);
-        case StreamStop::invalidDictionary: return text(PngFault::zlibInvalidDictionary);
-        case StreamStop::streamChecksum: return text(PngFault::zlibInvalidChecksum);
-        case StreamStop::corruptDeflate: return corruptInputText(status.faultOffset);
-        case StreamStop::outOfMemory: return text(PngFault::zlibOutOfMemory);
-        default: return {};
+// The decompressor's own fault, as its text stands while rows are due or once they are all in.
+PngDecodeError decompressorFault(StreamStop stop, StreamPhase phase) {
+    const bool rows = phase == StreamPhase::rows;
+    using enum PngDecodeError;
+    switch (stop) {
+        case StreamStop::invalidHeader: return rows ? zlibInvalidHeader : endZlibInvalidHeader;
+        case StreamStop::invalidDictionary: return rows ? zlibInvalidDictionary : endZlibInvalidDictionary;
+        case StreamStop::streamChecksum: return rows ? zlibInvalidChecksum : endZlibInvalidChecksum;
+        case StreamStop::corruptDeflate: return rows ? corruptDeflate : endCorruptDeflate;
+        default: return rows ? zlibOutOfMemory : endZlibOutOfMemory;
     }
 }
 
 }  // namespace
 
-std::unexpected<Error> pngFailure(PngFault fault) { return fail(text(fault)); }
-
-std::unexpected<Error> badChunkLength(std::uint32_t length) {
-    return fail(std::string(invalidFormat) + "Bad chunk length: " + std::to_string(length));
-}
-
-std::unexpected<Error> unsupportedDepthAndType(unsigned depth, unsigned colourType) {
-    return fail(std::string(unsupportedFeature) + "bit depth " + std::to_string(depth) + ", color type " +
-                std::to_string(colourType));
+std::unexpected<Error> pngDecodeFailure(PngDecodeError error, std::initializer_list<std::string_view> details) {
+    return fail(errorText(errorTexts, error, details));
 }
 
 std::unexpected<Error> streamFailure(StreamStatus status, StreamPhase phase) {
@@ -83,17 +68,15 @@ std::unexpected<Error> streamFailure(StreamStatus status, StreamPhase phase) {
         case StreamStop::running:
         case StreamStop::complete:
             // Rows are still due but the stream has nothing more to give.
-            return pngFailure(PngFault::notEnoughPixelData);
-        case StreamStop::chunkChecksum: return pngFailure(PngFault::invalidChecksum);
+            return pngDecodeFailure(PngDecodeError::notEnoughPixelData);
+        case StreamStop::chunkChecksum: return pngDecodeFailure(PngDecodeError::invalidChecksum);
         case StreamStop::idatEnded:
             // With every row in, what is missing is only the stream's own end.
-            return phase == StreamPhase::rows ? pngFailure(PngFault::notEnoughPixelData)
-                                              : fail(std::string(invalidFormat) + text(PngFault::unexpectedEof));
+            return pngDecodeFailure(phase == StreamPhase::rows ? PngDecodeError::notEnoughPixelData
+                                                               : PngDecodeError::endUnexpectedEof);
         default: break;
     }
-    std::string decompressor = decompressorText(status);
-    if (phase == StreamPhase::rows) return fail(std::move(decompressor));
-    return fail(std::string(invalidFormat) + decompressor);
+    return pngDecodeFailure(decompressorFault(status.stop, phase), {std::to_string(status.faultOffset)});
 }
 
 }  // namespace photocap::imaging::png

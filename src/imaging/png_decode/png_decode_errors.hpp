@@ -3,15 +3,18 @@
 
 #include <cstdint>
 #include <expected>
+#include <initializer_list>
+#include <string_view>
 
 #include "error.hpp"
 #include "imaging/png_decode/stream_stop.hpp"
 
 namespace photocap::imaging::png {
 
-enum class PngFault {
+enum class PngDecodeError : std::uint8_t {
     unexpectedEof,
     // "png: invalid format: ..."
+    badChunkLength,  // a skipped chunk longer than 2^31 - 1
     badIhdrLength,
     invalidInterlaceMethod,
     nonPositiveDimension,
@@ -29,20 +32,23 @@ enum class PngFault {
     compressionMethod,
     filterMethod,
     dimensionOverflow,
-    // the decompressor's own words
+    depthAndColourType,
+    // the decompressor's own words, while rows are still due
     zlibInvalidHeader,
     zlibInvalidDictionary,
     zlibInvalidChecksum,
+    corruptDeflate,
     zlibOutOfMemory,
+    // the same, and the stream's plain end, found once every row is in: a format fault
+    endUnexpectedEof,
+    endZlibInvalidHeader,
+    endZlibInvalidDictionary,
+    endZlibInvalidChecksum,
+    endCorruptDeflate,
+    endZlibOutOfMemory,
 };
 
-std::unexpected<Error> pngFailure(PngFault fault);
-
-// "png: invalid format: Bad chunk length: N", for a skipped chunk longer than 2^31 - 1.
-std::unexpected<Error> badChunkLength(std::uint32_t length);
-
-// "png: unsupported feature: bit depth D, color type T".
-std::unexpected<Error> unsupportedDepthAndType(unsigned depth, unsigned colourType);
+std::unexpected<Error> pngDecodeFailure(PngDecodeError error, std::initializer_list<std::string_view> details = {});
 
 // Where the stream was when it stopped short. While rows are still due, a fault is the
 // decompressor's text unchanged and a stream that simply ends is "not enough pixel data". Once

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
 
 #include "imaging/png_decode/image_data.hpp"
 #include "imaging/png_decode/png_chunk.hpp"
 #include "imaging/png_decode/png_decode_errors.hpp"
 #include "imaging/png_decode/png_header.hpp"
+#include "imaging/picture/picture_errors.hpp"
 #include "imaging/picture/png_signature.hpp"
 
 namespace photocap::imaging {
@@ -20,7 +22,7 @@ enum class Stage { start, seenIhdr, seenPlte, seenTrns, seenIdat, seenIend };
 
 // Everything but the five chunks read here is skipped, once its CRC is verified.
 Result<std::size_t> skipChunk(std::span<const std::uint8_t> file, const Chunk& chunk) {
-    if (chunk.length > maxChunkLength) return badChunkLength(chunk.length);
+    if (chunk.length > maxChunkLength) return pngDecodeFailure(PngDecodeError::badChunkLength, {std::to_string(chunk.length)});
     return finishChunk(file, chunk);
 }
 
@@ -42,7 +44,7 @@ public:
         std::size_t offset = signature.size();
         while (stage_ != Stage::seenIend) {
             auto chunk = readChunk(file_, offset);
-            if (!chunk) return pngFailure(PngFault::unexpectedEof);
+            if (!chunk) return pngDecodeFailure(PngDecodeError::unexpectedEof);
             auto next = take(*chunk);
             if (!next) return std::unexpected(next.error());
             offset = *next;
@@ -64,7 +66,7 @@ private:
     }
 
     Result<std::size_t> takeHeader(const Chunk& chunk) {
-        if (stage_ != Stage::start) return pngFailure(PngFault::chunkOutOfOrder);
+        if (stage_ != Stage::start) return pngDecodeFailure(PngDecodeError::chunkOutOfOrder);
         stage_ = Stage::seenIhdr;
         auto header = parseImageHeader(file_, chunk);
         if (!header) return std::unexpected(header.error());
@@ -73,14 +75,14 @@ private:
     }
 
     Result<std::size_t> takePalette(const Chunk& chunk) {
-        if (stage_ != Stage::seenIhdr) return pngFailure(PngFault::chunkOutOfOrder);
+        if (stage_ != Stage::seenIhdr) return pngDecodeFailure(PngDecodeError::chunkOutOfOrder);
         stage_ = Stage::seenPlte;
         if (auto ok = parsePalette(file_, chunk, header_, palette_); !ok) return std::unexpected(ok.error());
         return finishChunk(file_, chunk);
     }
 
     Result<std::size_t> takeTransparency(const Chunk& chunk) {
-        if (!transparencyMayFollow(stage_, header_.colourType)) return pngFailure(PngFault::chunkOutOfOrder);
+        if (!transparencyMayFollow(stage_, header_.colourType)) return pngDecodeFailure(PngDecodeError::chunkOutOfOrder);
         stage_ = Stage::seenTrns;
         if (auto ok = parseTransparency(file_, chunk, header_, palette_, key_); !ok) {
             return std::unexpected(ok.error());
@@ -91,7 +93,7 @@ private:
     Result<std::size_t> takeImageData(const Chunk& chunk) {
         if (stage_ == Stage::seenIdat) return skipChunk(file_, chunk);  // after a complete stream
         if (stage_ == Stage::start || (stage_ == Stage::seenIhdr && header_.colourType == ColourType::indexed)) {
-            return pngFailure(PngFault::chunkOutOfOrder);
+            return pngDecodeFailure(PngDecodeError::chunkOutOfOrder);
         }
         stage_ = Stage::seenIdat;
         auto image = decodeImageData(file_, chunk, header_, palette_, key_);
@@ -101,9 +103,9 @@ private:
     }
 
     Result<std::size_t> takeEnd(const Chunk& chunk) {
-        if (stage_ != Stage::seenIdat) return pngFailure(PngFault::chunkOutOfOrder);
+        if (stage_ != Stage::seenIdat) return pngDecodeFailure(PngDecodeError::chunkOutOfOrder);
         stage_ = Stage::seenIend;
-        if (chunk.length != 0) return pngFailure(PngFault::badIendLength);
+        if (chunk.length != 0) return pngDecodeFailure(PngDecodeError::badIendLength);
         return finishChunk(file_, chunk);
     }
 
@@ -120,7 +122,7 @@ private:
 Result<Picture> decodePng(std::span<const std::uint8_t> file) {
     // The caller recognised the file by this signature; a file without it is not ours to read.
     if (file.size() < signature.size() || !std::equal(signature.begin(), signature.end(), file.begin())) {
-        return fail("image: unknown format");
+        return pictureFailure(PictureError::unknownFormat);
     }
     return ChunkWalk(file).run();
 }

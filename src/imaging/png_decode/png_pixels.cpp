@@ -6,10 +6,14 @@
 
 #include "imaging/png_decode/png_decode_errors.hpp"
 #include "imaging/picture/picture_errors.hpp"
-#include "big_endian.hpp"
+#include "byte_view.hpp"
 
 namespace photocap::imaging::png {
 namespace {
+
+// A 16-bit sample of an unfiltered row. The rows are the decoder's own buffers, sized from the
+// header before any sample is read, so these inner loops read them unchecked.
+std::uint16_t sample16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
 
 // Bit replication of 1, 2 and 4-bit samples to 8 bits.
 unsigned widenFactor(unsigned depth) {
@@ -143,7 +147,7 @@ RowWriter::RowWriter(const ImageHeader& header, const ColourKey& key, SampleLayo
     greyKey8_ = static_cast<std::uint8_t>(key.bytes[1] * widenFactor(depth_));
     for (int c = 0; c < 3; ++c) {
         key8_[c] = key.bytes[2 * c + 1];
-        key16_[c] = bigEndian16(&key.bytes[2 * c]);
+        key16_[c] = ByteView(key.bytes).u16(2 * c);
     }
 }
 
@@ -171,7 +175,7 @@ void RowWriter::write(std::span<const std::uint8_t> row, const Pass& pass, std::
             auto& out = std::get<Grey16>(picture_).samples;
             coverRow(out, pass, passRow, width_, 1);
             forEachPixel(pass, passRow, width_,
-                         [&](std::uint32_t i, std::size_t p) { out[p] = bigEndian16(in + 2 * std::size_t{i}); });
+                         [&](std::uint32_t i, std::size_t p) { out[p] = sample16(in + 2 * std::size_t{i}); });
             break;
         }
         case SampleLayout::greyKeyToRgba8: {
@@ -190,7 +194,7 @@ void RowWriter::write(std::span<const std::uint8_t> row, const Pass& pass, std::
             auto& out = std::get<StraightRgba16>(picture_).samples;
             coverRow(out, pass, passRow, width_, 4);
             forEachPixel(pass, passRow, width_, [&](std::uint32_t i, std::size_t p) {
-                const std::uint16_t v = bigEndian16(in + 2 * std::size_t{i});
+                const std::uint16_t v = sample16(in + 2 * std::size_t{i});
                 std::uint16_t* o = &out[4 * p];
                 o[0] = o[1] = o[2] = v;
                 o[3] = v == key16_[0] ? 0 : 65535;
@@ -214,8 +218,8 @@ void RowWriter::write(std::span<const std::uint8_t> row, const Pass& pass, std::
             forEachPixel(pass, passRow, width_, [&](std::uint32_t i, std::size_t p) {
                 const std::uint8_t* s = in + 4 * std::size_t{i};
                 std::uint16_t* o = &out[4 * p];
-                o[0] = o[1] = o[2] = bigEndian16(s);
-                o[3] = bigEndian16(s + 2);
+                o[0] = o[1] = o[2] = sample16(s);
+                o[3] = sample16(s + 2);
             });
             break;
         }
@@ -253,9 +257,9 @@ void RowWriter::write(std::span<const std::uint8_t> row, const Pass& pass, std::
             forEachPixel(pass, passRow, width_, [&](std::uint32_t i, std::size_t p) {
                 const std::uint8_t* s = in + 6 * std::size_t{i};
                 std::uint16_t* o = &out[4 * p];
-                o[0] = bigEndian16(s);
-                o[1] = bigEndian16(s + 2);
-                o[2] = bigEndian16(s + 4);
+                o[0] = sample16(s);
+                o[1] = sample16(s + 2);
+                o[2] = sample16(s + 4);
                 const bool transparent = keyed && o[0] == key16_[0] && o[1] == key16_[1] && o[2] == key16_[2];
                 o[3] = transparent ? 0 : 65535;
             });
@@ -280,7 +284,7 @@ void RowWriter::write(std::span<const std::uint8_t> row, const Pass& pass, std::
             forEachPixel(pass, passRow, width_, [&](std::uint32_t i, std::size_t p) {
                 const std::uint8_t* s = in + 8 * std::size_t{i};
                 std::uint16_t* o = &out[4 * p];
-                for (int c = 0; c < 4; ++c) o[c] = bigEndian16(s + 2 * c);
+                for (int c = 0; c < 4; ++c) o[c] = sample16(s + 2 * c);
             });
             break;
         }

@@ -44,13 +44,13 @@ Result<std::size_t> PieceCompressor::compress(std::span<const std::uint8_t> inpu
     const std::size_t room = out.capacity() - joinBytes;
     if (last) {
         const std::size_t size = libdeflate_deflate_compress(compressor_, input.data(), input.size(), out.data(), room);
-        if (size == 0) return std::unexpected(pngEncodeFailure(PngEncodeError::compressFailed));
+        if (size == 0) return pngEncodeFailure(PngEncodeError::compressFailed);
         return size;
     }
     unsigned lastByteBits = 0;
     const std::size_t size = libdeflate_deflate_compress_unfinished(compressor_, input.data(), input.size(),
                                                                     out.data(), room, &lastByteBits);
-    if (size == 0) return std::unexpected(pngEncodeFailure(PngEncodeError::compressFailed));
+    if (size == 0) return pngEncodeFailure(PngEncodeError::compressFailed);
     return appendEmptyStoredBlock(out.data(), size, lastByteBits);
 }
 

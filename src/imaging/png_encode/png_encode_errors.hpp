@@ -4,24 +4,22 @@
 // is memory running out, which is the picture's own failure (picture_errors.hpp).
 
 #include <cstdint>
-#include <string>
+#include <expected>
+#include <initializer_list>
+#include <string_view>
 
 #include "error.hpp"
 
 namespace photocap::imaging {
 
 enum class PngEncodeError : std::uint8_t {
-    // A canvas without pixels: "png: invalid format: invalid image size: WxH".
+    // A canvas without pixels; the text names its width and height.
     invalidImageSize,
     // libdeflate refused a piece although its output buffer held the bound: a fault of ours.
     compressFailed,
 };
 
-// The text shown in the failure line; width and height are used by invalidImageSize only.
-std::string pngEncodeErrorText(PngEncodeError error, std::uint64_t width = 0, std::uint64_t height = 0);
+std::unexpected<Error> pngEncodeFailure(PngEncodeError error, std::initializer_list<std::string_view> details = {});
 
-inline Error pngEncodeFailure(PngEncodeError error, std::uint64_t width = 0, std::uint64_t height = 0) {
-    return Error{pngEncodeErrorText(error, width, height)};
-}
 
 }  // namespace photocap::imaging

@@ -58,7 +58,7 @@ void PngWriter::dropPiecesAhead() noexcept { engine_->deflater.dropAhead(); }
 Result<> PngWriter::write(const Canvas& canvas, ByteSink& out) {
     if (canvas.width() == 0 || canvas.height() == 0) {
         engine_->deflater.dropAhead();
-        return std::unexpected(pngEncodeFailure(PngEncodeError::invalidImageSize, canvas.width(), canvas.height()));
+        return pngEncodeFailure(PngEncodeError::invalidImageSize, {std::to_string(canvas.width()), std::to_string(canvas.height())});
     }
     // The workers turn their own allocation failures into errors; this catches the caller's. Either
     // way the run reports it as any stage does once the picture's size is known.
