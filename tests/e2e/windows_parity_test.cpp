@@ -1,12 +1,17 @@
 // The Windows program against the Linux one, when the suite runs photocap.exe: on every photo of
-// the corpus and every file of the PNG suite, both write the same PNG bytes (the same library
-// versions, the same deflate) and the same report, but for the shooting time where the two
-// systems' zone rules disagree. Those photos are listed in the test's output.
+// the corpus and every file of the PNG suite, both write the same report and the same PNG bytes
+// (the same library versions, the same deflate).
+//
+// The shooting time is in the report and in a caption line, so the two must show the same text
+// for it. Windows applies a zone's rule of today to every year and Linux the zone's history, so
+// the two can disagree for a zone with daylight saving time; the runs are therefore made in zones
+// that have had one offset since long before any photo with EXIF data: Asia/Tokyo since 1951 and
+// Asia/Kolkata (a half-hour offset) since 1945. Windows' zone rules themselves are tested on their
+// own.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <iostream>
 
 #include "support/exif_builder.hpp"
 #include "support/png_builder.hpp"
@@ -53,17 +58,13 @@ Outcome runOne(const fs::path& program, const std::string& launcher, const Photo
     PhotoTree tree;
     tree.write(photo.name, photo.bytes);
     Outcome outcome{runProgram(program, tree.work(), StdoutMode::pipe, {"TZ=" + zone}, launcher), std::nullopt};
+    // A start that wine lost on a busy machine ends with status 1 and nothing on standard error;
+    // it gets one more, as in PhotoTree::run.
+    if (!launcher.empty() && outcome.run.status == 1 && outcome.run.err.empty()) {
+        outcome.run = runProgram(program, tree.work(), StdoutMode::pipe, {"TZ=" + zone}, launcher);
+    }
     if (fs::exists(tree.output() / photo.name)) outcome.png = tree.readOutput(photo.name);
     return outcome;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        out.push_back(text.substr(start, end - start));
-    }
-    return out;
 }
 
 TEST(WindowsParity, SamePngBytesAndReportAsTheLinuxBuild) {
@@ -71,7 +72,7 @@ TEST(WindowsParity, SamePngBytesAndReportAsTheLinuxBuild) {
     const auto photos = parityPhotos();
     if (photos.empty()) GTEST_SKIP() << "no corpus and no PNG suite";
     int compared = 0;
-    for (const char* zone : {"Europe/Berlin", "America/Los_Angeles"}) {
+    for (const char* zone : {"Asia/Tokyo", "Asia/Kolkata"}) {
         for (const auto& photo : photos) {
             const Outcome linux = runOne(PHOTOCAP_BINARY, "", photo, zone);
             const Outcome windows = runOne(toolUnderTest(), toolLauncher(), photo, zone);
@@ -80,18 +81,7 @@ TEST(WindowsParity, SamePngBytesAndReportAsTheLinuxBuild) {
             EXPECT_EQ(windows.run.status, linux.run.status) << what;
             EXPECT_EQ(withoutTimestamp(windows.run.err), withoutTimestamp(linux.run.err)) << what;
             EXPECT_EQ(windows.png, linux.png) << what;
-            const auto linuxLines = lines(linux.run.out), windowsLines = lines(windows.run.out);
-            ASSERT_EQ(windowsLines.size(), linuxLines.size()) << what;
-            for (std::size_t i = 0; i < linuxLines.size(); ++i) {
-                if (i == 1 && windowsLines[i] != linuxLines[i]) {
-                    // Only the offset and abbreviation may differ: the zone rules of the two systems.
-                    EXPECT_EQ(windowsLines[i].substr(0, 19), linuxLines[i].substr(0, 19)) << what;
-                    std::cout << "shooting time differs: " << what << ": Linux " << linuxLines[i] << ", Windows "
-                              << windowsLines[i] << "\n";
-                    continue;
-                }
-                EXPECT_EQ(windowsLines[i], linuxLines[i]) << what << " line " << i + 1;
-            }
+            EXPECT_EQ(windows.run.out, linux.run.out) << what;
         }
     }
     EXPECT_GT(compared, 0);

@@ -48,6 +48,14 @@ void drain(int outFd, int errFd, RunResult& result) {
 
 RunResult runProgram(const fs::path& program, const fs::path& workingFolder, StdoutMode mode,
                      const std::vector<std::string>& extraEnv, const std::string& launcher) {
+    std::vector<std::string> command;
+    if (!launcher.empty()) command.push_back(launcher);
+    command.push_back(program.string());
+    return runCommand(command, workingFolder, mode, extraEnv);
+}
+
+RunResult runCommand(const std::vector<std::string>& command, const fs::path& workingFolder, StdoutMode mode,
+                     const std::vector<std::string>& extraEnv) {
     int outPipe[2], errPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
@@ -82,16 +90,13 @@ RunResult runProgram(const fs::path& program, const fs::path& workingFolder, Std
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
     posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
 
-    std::string programText = program.string();
-    std::string launcherText = launcher;
+    std::vector<std::string> words = command;
     std::vector<char*> argv;
-    if (!launcherText.empty()) argv.push_back(launcherText.data());
-    argv.push_back(programText.data());
+    for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t pid;
-    int rc = launcherText.empty()
-                 ? ::posix_spawn(&pid, programText.c_str(), &actions, nullptr, argv.data(), envp.data())
-                 : ::posix_spawnp(&pid, launcherText.c_str(), &actions, nullptr, argv.data(), envp.data());
+    // posix_spawnp searches PATH only for a name without a slash, so a path runs as it is.
+    int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(outPipe[1]);
     ::close(errPipe[1]);

@@ -29,6 +29,10 @@ RunResult runProgram(const std::filesystem::path& program, const std::filesystem
                      StdoutMode mode = StdoutMode::pipe, const std::vector<std::string>& extraEnv = {},
                      const std::string& launcher = {});
 
+// The same for a whole command line: its first word a path, or a program found on PATH.
+RunResult runCommand(const std::vector<std::string>& command, const std::filesystem::path& workingFolder,
+                     StdoutMode mode = StdoutMode::pipe, const std::vector<std::string>& extraEnv = {});
+
 // The photocap the end-to-end tests run: this build's own, or the one PHOTOCAP_TOOL names,
 // started through PHOTOCAP_LAUNCHER when that is set (the Windows program under wine).
 std::filesystem::path toolUnderTest();

@@ -3,17 +3,11 @@
 #include <windows.h>
 
 #include "platform/system_text.hpp"
+#include "platform/windows/folder_entry.hpp"
 #include "platform/windows/utf16.hpp"
 
 namespace photocap::platform {
 namespace {
-
-// A symbolic link or a junction to a folder carries the directory attribute too; it is not
-// entered, so it goes through the run as a photo.
-bool isFolderEntry(const WIN32_FIND_DATAW& entry) {
-    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-           (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-}
 
 class FindHandle {
 public:
@@ -44,7 +38,10 @@ Result<std::vector<ListingEntry>> listFolder(const std::string& path) {
     std::vector<ListingEntry> entries;
     for (;;) {
         const std::wstring_view name = entry.cFileName;
-        if (name != L"." && name != L"..") entries.push_back({toUtf8(name), isFolderEntry(entry)});
+        // The find data holds a reparse point's tag in dwReserved0.
+        if (name != L"." && name != L"..") {
+            entries.push_back({toUtf8(name), isFolderEntry(entry.dwFileAttributes, entry.dwReserved0)});
+        }
         if (!::FindNextFileW(folder.get(), &entry)) {
             const DWORD code = ::GetLastError();
             if (code == ERROR_NO_MORE_FILES) return entries;

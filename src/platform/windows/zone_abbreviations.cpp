@@ -33,11 +33,22 @@ std::optional<std::wstring> stringValue(HKEY key, const wchar_t* name) {
     return std::wstring(buffer);
 }
 
+// The folder of the files that the system's own "@file.dll,-id" references name. Wine resolves
+// them only when given it; Windows accepts it as well.
+std::wstring systemDirectory() {
+    wchar_t buffer[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryW(buffer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
+    return std::wstring(buffer, length);
+}
+
 // A display name in the system's language: the resource that "MUI_Std" names, else "Std".
-std::optional<std::wstring> displayName(HKEY key, const wchar_t* muiName, const wchar_t* plainName) {
+std::optional<std::wstring> displayName(HKEY key, const wchar_t* muiName, const wchar_t* plainName,
+                                        const std::wstring& resourceFolder) {
     wchar_t buffer[256];
     DWORD size = 0;
-    if (::RegLoadMUIStringW(key, muiName, buffer, sizeof buffer, &size, 0, nullptr) == ERROR_SUCCESS) {
+    const wchar_t* folder = resourceFolder.empty() ? nullptr : resourceFolder.c_str();
+    if (::RegLoadMUIStringW(key, muiName, buffer, sizeof buffer, &size, 0, folder) == ERROR_SUCCESS) {
         return std::wstring(buffer);
     }
     return stringValue(key, plainName);
@@ -61,6 +72,7 @@ std::optional<ZoneAbbreviations> tableAbbreviations(std::string_view windowsName
 std::wstring registryZoneKey(const PeriodNames& names, void* registryRoot, std::wstring_view listKey) {
     const RegistryKey list(static_cast<HKEY>(registryRoot), std::wstring(listKey));
     if (!list.get()) return {};
+    const std::wstring resourceFolder = systemDirectory();
     for (DWORD index = 0;; ++index) {
         wchar_t keyName[256];
         DWORD length = static_cast<DWORD>(std::size(keyName));
@@ -69,8 +81,8 @@ std::wstring registryZoneKey(const PeriodNames& names, void* registryRoot, std::
         if (status != ERROR_SUCCESS) continue;
         const RegistryKey zone(list.get(), keyName);
         if (!zone.get()) continue;
-        if (displayName(zone.get(), L"MUI_Std", L"Std") == names.standard &&
-            displayName(zone.get(), L"MUI_Dlt", L"Dlt") == names.daylight) {
+        if (displayName(zone.get(), L"MUI_Std", L"Std", resourceFolder) == names.standard &&
+            displayName(zone.get(), L"MUI_Dlt", L"Dlt", resourceFolder) == names.daylight) {
             return keyName;
         }
     }

@@ -1,6 +1,8 @@
 #include "platform/windows/zone_rules.hpp"
 
 #include <cstdint>
+#include <limits>
+#include <optional>
 
 namespace photocap::platform {
 namespace {
@@ -46,9 +48,27 @@ std::int64_t changeInstant(const ChangeRule& rule, int year) {
     return ((day * 24 + rule.hour) * 60 + rule.minute) * 60000 + rule.second * 1000 + rule.milliseconds;
 }
 
+std::int64_t offsetMilliseconds(const ZoneOffset& offset) { return std::int64_t{offset.offsetMinutes} * 60000; }
+
 bool validRule(const ChangeRule& rule) {
     return rule.month >= 1 && rule.month <= 12 && rule.weekday >= 0 && rule.weekday <= 6 && rule.occurrence >= 1 &&
            rule.occurrence <= 5;
+}
+
+ZoneOffset standardPeriod(const ZoneRules& zone) {
+    return {-(zone.bias + zone.standardBias), zone.standardAbbreviation};
+}
+
+ZoneOffset daylightPeriod(const ZoneRules& zone) {
+    return {-(zone.bias + zone.daylightBias), zone.daylightAbbreviation};
+}
+
+// The zone's period when it has only one: no standard date, or rules Windows cannot hold, which
+// give no daylight period rather than a wrong one.
+std::optional<ZoneOffset> onlyPeriod(const ZoneRules& zone) {
+    if (zone.toStandard.month == 0) return ZoneOffset{-zone.bias, zone.standardAbbreviation};
+    if (!validRule(zone.toStandard) || !validRule(zone.toDaylight)) return standardPeriod(zone);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -63,12 +83,7 @@ int changeDay(const ChangeRule& rule, int year) {
 }
 
 ZoneOffset zoneOffsetAt(const ZoneRules& zone, const CivilTime& wallClock) {
-    const ZoneOffset standard{-(zone.bias + zone.standardBias), zone.standardAbbreviation};
-    if (zone.toStandard.month == 0) return {-zone.bias, zone.standardAbbreviation};
-    // Rules Windows cannot hold give no daylight period rather than a wrong one.
-    if (!validRule(zone.toStandard) || !validRule(zone.toDaylight)) return standard;
-    const ZoneOffset daylight{-(zone.bias + zone.daylightBias), zone.daylightAbbreviation};
-
+    if (auto only = onlyPeriod(zone)) return *only;
     // Both changes are compared in wall-clock time: the change to daylight time at its standard
     // time, the change back at its daylight time, as each rule states.
     const std::int64_t t = millisecondsOf(wallClock);
@@ -76,17 +91,30 @@ ZoneOffset zoneOffsetAt(const ZoneRules& zone, const CivilTime& wallClock) {
     const std::int64_t toStandard = changeInstant(zone.toStandard, wallClock.year);
     const bool inDaylight = toDaylight < toStandard ? t >= toDaylight && t < toStandard
                                                     : !(t >= toStandard && t < toDaylight);
+    return inDaylight ? daylightPeriod(zone) : standardPeriod(zone);
+}
+
+ZoneOffset zoneOffsetAtInstant(const ZoneRules& zone, const CivilTime& utc) {
+    if (auto only = onlyPeriod(zone)) return *only;
+    const ZoneOffset standard = standardPeriod(zone), daylight = daylightPeriod(zone);
+    // An instant, unlike a wall-clock time in the hours a change skips or repeats, lies in one
+    // period: the one the latest change at or before it began. Each change, taken as a UTC
+    // instant, is its local time less the offset of the period it ends. The years around the
+    // instant's own are searched too: a southern summer begins in the year before.
+    const std::int64_t t = millisecondsOf(utc);
+    std::int64_t latest = std::numeric_limits<std::int64_t>::min();
+    bool inDaylight = false;
+    for (int year = utc.year - 1; year <= utc.year + 1; ++year) {
+        const std::int64_t toDaylight = changeInstant(zone.toDaylight, year) - offsetMilliseconds(standard);
+        const std::int64_t toStandard = changeInstant(zone.toStandard, year) - offsetMilliseconds(daylight);
+        if (toDaylight <= t && toDaylight > latest) latest = toDaylight, inDaylight = true;
+        if (toStandard <= t && toStandard > latest) latest = toStandard, inDaylight = false;
+    }
     return inDaylight ? daylight : standard;
 }
 
 CivilTime wallClockOf(const ZoneRules& zone, const CivilTime& utc) {
-    const std::int64_t t = millisecondsOf(utc);
-    const int periods[] = {-(zone.bias + zone.daylightBias), -(zone.bias + zone.standardBias), -zone.bias};
-    for (const int offset : periods) {
-        const CivilTime local = civilFromMilliseconds(t + std::int64_t{offset} * 60000);
-        if (zoneOffsetAt(zone, local).offsetMinutes == offset) return local;
-    }
-    return civilFromMilliseconds(t - std::int64_t{zone.bias} * 60000);
+    return civilFromMilliseconds(millisecondsOf(utc) + offsetMilliseconds(zoneOffsetAtInstant(zone, utc)));
 }
 
 }  // namespace photocap::platform

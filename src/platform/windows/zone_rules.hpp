@@ -36,7 +36,12 @@ struct ZoneRules {
 // counts as daylight time, one in the hour repeated in autumn as daylight time too.
 ZoneOffset zoneOffsetAt(const ZoneRules& zone, const CivilTime& wallClock);
 
-// The wall-clock time of a UTC time in this zone.
+// The period in force at this UTC instant: daylight time from the instant of the change to it up
+// to the instant of the change back, each instant being the change's local time in the period
+// it ends. Unlike a wall-clock time, an instant is never ambiguous.
+ZoneOffset zoneOffsetAtInstant(const ZoneRules& zone, const CivilTime& utc);
+
+// The wall-clock time of a UTC instant in this zone.
 CivilTime wallClockOf(const ZoneRules& zone, const CivilTime& utc);
 
 // The day of a rule in a year, 1 to 31.
