@@ -8,7 +8,8 @@
 //   - a photo read ahead whose file is not the one its name leads to once the photo before is
 //     written (a link to that output, say) is read again, as that run would read it;
 //   - on one core nothing is read ahead: no thread and no second canvas.
-// At most two canvases are held: the one in hand and the one read ahead.
+// Each photo read ahead holds a canvas besides the one in hand: one photo ahead, the default, keeps
+// two canvases at most. More would hide more of the single-threaded JPEG decode, for a canvas each.
 
 #include <cstddef>
 #include <deque>
