@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memset(canvas.data(), 0, canvas.sizeBytes());
     // Digits, letters, U+0192, U+FFFD and an invalid byte; a second line at a larger size that
     // hangs over the left and top edges.
-    addLabel(canvas, *font, 12, 2, 4, 0, 14, "0123456789 AaZz\xC6\x92\xEF\xBF\xBD\xFF");
-    addLabel(canvas, *font, 40, -6, 4, 1, 14, "\xC6\x92g0");
+    addLabel(canvas, *font, {.fontSize = 12, .x = 2, .y = 4, .lineHeight = 14}, 0, "0123456789 AaZz\xC6\x92\xEF\xBF\xBD\xFF");
+    addLabel(canvas, *font, {.fontSize = 40, .x = -6, .y = 4, .lineHeight = 14}, 1, "\xC6\x92g0");
     return 0;
 }

@@ -42,6 +42,21 @@ inline std::optional<DecodedCharacter> decodeUtf8(std::string_view text) {
     return DecodedCharacter{codePoint, length};
 }
 
+inline constexpr char32_t replacementCharacter = U'\uFFFD';
+
+// The code point that starts at text[position], moving position past it. A byte that does not
+// begin a valid sequence (a stray continuation byte, an overlong form, a surrogate, a value past
+// U+10FFFF or a cut-off sequence) is taken alone and gives U+FFFD, so a text is never cut short.
+inline char32_t nextCodePoint(std::string_view text, std::size_t& position) {
+    const auto character = decodeUtf8(text.substr(position));
+    if (!character) {
+        ++position;
+        return replacementCharacter;
+    }
+    position += character->length;
+    return character->codePoint;
+}
+
 inline bool isValidUtf8(std::string_view text) {
     while (!text.empty()) {
         const auto character = decodeUtf8(text);

@@ -1,4 +1,8 @@
 #pragma once
+// The run's two output streams and its end. Text crosses as UTF-8 bytes on both systems; on a
+// Windows console it is shown as UTF-16, redirected it goes out unchanged. Nothing is buffered:
+// each call is a single write, so a line is out before the next step starts. Only main writes to
+// these streams.
 
 #include <string_view>
 

@@ -1,4 +1,7 @@
 #pragma once
+// Listing the input folder: each entry's own name and whether it is a folder, judged without
+// following links. The whole folder is read and its handle closed before listFolder returns, so
+// nothing of the listing stays open while the photos are processed; sorting is the caller's.
 
 #include <string>
 #include <vector>

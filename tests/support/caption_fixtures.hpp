@@ -88,4 +88,14 @@ inline std::optional<std::vector<std::uint8_t>> realFontBytes() {
     return bytes;
 }
 
+// The caption font parsed; nothing when its file is missing.
+inline std::optional<Font> realFont() {
+    auto bytes = realFontBytes();
+    if (!bytes) return std::nullopt;
+    auto font = parseFont(std::move(*bytes));
+    EXPECT_TRUE(font.has_value()) << font.error().text;
+    if (!font) return std::nullopt;
+    return std::move(*font);
+}
+
 }  // namespace photocap::imaging::caption_test

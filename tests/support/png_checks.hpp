@@ -1,13 +1,15 @@
 #pragma once
-// Helpers for the PNG writer's tests: sinks that record or refuse writes, a chunk reader, inflate,
-// a libspng decode, canvases, and a plain sequential encoder to hold the writer's output against.
+// Helpers for the PNG writer's tests: sinks that record or refuse writes, the writer's file, a chunk
+// reader, inflate, canvases, and a plain sequential encoder to hold the writer's output against.
+// The libspng decode lives apart, in libspng_checks.hpp, for the build that has libspng.
 
-#include <spng.h>
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "byte_stream.hpp"
 #include "error.hpp"
 #include "imaging/picture/canvas.hpp"
+#include "imaging/png_encode/png_writer.hpp"
 #include "support/png_builder.hpp"
 
 namespace photocap::imaging::pngtest {
@@ -116,33 +119,6 @@ inline std::optional<Bytes> filteredStreamOf(const Bytes& png) {
     return inflateZlib(idatStream(*chunks));
 }
 
-struct Decoded {
-    int colourType = -1;
-    std::uint32_t width = 0, height = 0;
-    Bytes rgba;  // straight RGBA 8, whatever the file's colour type
-};
-
-// Decodes with libspng; nullopt when it refuses the file.
-inline std::optional<Decoded> decodeWithSpng(const Bytes& png) {
-    spng_ctx* ctx = spng_ctx_new(0);
-    Decoded decoded;
-    bool ok = spng_set_png_buffer(ctx, png.data(), png.size()) == 0;
-    spng_ihdr ihdr{};
-    ok = ok && spng_get_ihdr(ctx, &ihdr) == 0;
-    std::size_t size = 0;
-    ok = ok && spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0;
-    if (ok) {
-        decoded.rgba.resize(size);
-        ok = spng_decode_image(ctx, decoded.rgba.data(), size, SPNG_FMT_RGBA8, 0) == 0;
-    }
-    spng_ctx_free(ctx);
-    if (!ok) return std::nullopt;
-    decoded.colourType = ihdr.color_type;
-    decoded.width = ihdr.width;
-    decoded.height = ihdr.height;
-    return decoded;
-}
-
 // floor(floor(c * 65535 / a) / 256), as the file must carry a premultiplied sample.
 inline std::uint8_t straightenedSample(std::uint8_t c, std::uint8_t a) {
     if (a == 0) return 0;
@@ -160,6 +136,23 @@ inline Bytes straightenedPixels(const Canvas& canvas) {
         out[i + 3] = a;
     }
     return out;
+}
+
+// The writer's file for the canvas, written on `threads` threads.
+inline Bytes encode(const Canvas& canvas, unsigned threads = 4) {
+    PngWriter writer(threads);
+    RecordingSink sink;
+    const auto written = writer.write(canvas, sink);
+    EXPECT_TRUE(written) << (written ? "" : written.error().text);
+    return sink.joined();
+}
+
+// Random samples, opaque: nothing for deflate to shrink.
+inline Canvas noiseCanvas(std::uint32_t width, std::uint32_t height) {
+    Canvas canvas = Canvas::allocateChecked(width, height);
+    std::mt19937 random(11);
+    for (std::size_t i = 0; i < canvas.bytes().size(); ++i) canvas.data()[i] = i % 4 == 3 ? 255 : random() & 0xFF;
+    return canvas;
 }
 
 // Smooth gradients with a fine grain and a few hard edges; `alphaMode` 0 opaque, 1 a mix of

@@ -23,14 +23,14 @@ using CaptionTexts = std::array<std::string, 7>;  // index = line number, 0 is t
 
 CaptionTexts captionTexts(const CaptionFields& fields);
 
-// Draws line n with its baseline 32 + 102 n pixels above the bottom edge, starting 32 pixels from
-// the left edge, at 96 points, lines 0 to 6 in this order.
+// Draws line n with addLabel as line n of captionLayout (its baseline 32 + 102 n pixels above the
+// bottom edge, starting 32 pixels from the left edge, at 96 points), lines 0 to 6 in this order.
 void drawCaptions(Canvas& img, const Font& ttffont, const CaptionTexts& texts);
 
 // How many rows up from the bottom edge drawCaptions can touch with these texts, whatever the
-// canvas height: the topmost row any of their glyph images can reach, from the same outlines and
-// pen positions the drawing uses. The rows above stay as they were. UINT64_MAX when it cannot be
-// told (the drawing itself then depends on state made at drawing time).
+// canvas height (below 2^25 rows): the band of captionLayout's lines, from the glyphs placed as
+// the drawing places them. The rows above stay as they were. UINT64_MAX when it cannot be told
+// (the drawing itself then depends on state made at drawing time).
 std::uint64_t captionReach(const Font& ttffont, const CaptionTexts& texts);
 
 // s without its first and last byte (bytes, not characters): it strips the double quotes of a

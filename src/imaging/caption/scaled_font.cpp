@@ -70,9 +70,10 @@ std::int32_t ScaledFont::kerning(GlyphIndex left, GlyphIndex right) const {
     return static_cast<std::int32_t>(static_cast<std::int64_t>(scaleFontUnits(value, scale_, font_.unitsPerEm())));
 }
 
-std::int64_t ScaledFont::topRow(const ScaledGlyph& glyph, std::int32_t y) {
-    if (glyph.outline.points.empty()) return INT64_MAX;
-    return (y >> 6) - ceilPixel(glyph.yMax);
+PixelRect ScaledFont::pixelBounds(const ScaledGlyph& glyph, std::int32_t subpixel) {
+    // Rows count downward, so the top of the image is the top of the control box negated.
+    return {floorPixel(std::int64_t{glyph.xMin} + subpixel), -ceilPixel(glyph.yMax),
+            ceilPixel(std::int64_t{glyph.xMax} + subpixel), -floorPixel(glyph.yMin)};
 }
 
 void ScaledFont::draw(Canvas& canvas, GlyphIndex index, const ScaledGlyph& glyph, std::int32_t x, std::int32_t y) {
@@ -81,10 +82,8 @@ void ScaledFont::draw(Canvas& canvas, GlyphIndex index, const ScaledGlyph& glyph
     const std::int64_t originX = x >> 6;
     const std::int64_t originY = y >> 6;
 
-    // The glyph's pixels relative to its pixel origin (rows downward), and the canvas in the
-    // same terms.
-    const PixelRect bounds{floorPixel(std::int64_t{glyph.xMin} + subpixel), -ceilPixel(glyph.yMax),
-                           ceilPixel(std::int64_t{glyph.xMax} + subpixel), -floorPixel(glyph.yMin)};
+    // The canvas in the same terms as the glyph's pixels: relative to its pixel origin.
+    const PixelRect bounds = pixelBounds(glyph, subpixel);
     const PixelRect canvasRect{-originX, -originY, std::int64_t{canvas.width()} - originX,
                                std::int64_t{canvas.height()} - originY};
     const PixelRect visible = bounds.intersect(canvasRect);

@@ -44,9 +44,9 @@ public:
     // be rounded to a quarter pixel horizontally and a whole pixel vertically.
     void draw(Canvas& canvas, GlyphIndex index, const ScaledGlyph& glyph, std::int32_t x, std::int32_t y);
 
-    // The first canvas row that draw() with the pen at height y (26.6, a whole pixel) can touch;
-    // INT64_MAX for a glyph that draws nothing.
-    static std::int64_t topRow(const ScaledGlyph& glyph, std::int32_t y);
+    // The pixels the glyph's image can cover when made at `subpixel` (1/64 pixel, 0 to 63) right
+    // of a whole pixel, relative to its pixel origin; for a glyph with an outline only.
+    static PixelRect pixelBounds(const ScaledGlyph& glyph, std::int32_t subpixel);
 
 private:
     std::int64_t scaled(double fontUnits) const;

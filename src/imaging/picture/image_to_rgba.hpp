@@ -1,4 +1,6 @@
 #pragma once
+// From a decoded picture, in whichever model its decoder produced, to the canvas the captions are
+// drawn on and the PNG writer reads: premultiplied RGBA 8.
 
 #include "imaging/picture/picture.hpp"
 

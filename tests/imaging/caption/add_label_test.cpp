@@ -18,10 +18,8 @@ using test::FontRecipe;
 using caption_test::inkRuns;
 using caption_test::maskAt;
 
-constexpr std::int64_t size96 = 96;
-
 void draw(Canvas& canvas, const Font& font, std::string_view label, std::int64_t x = 32) {
-    addLabel(canvas, font, size96, x, 32, 0, 102, label);
+    addLabel(canvas, font, {.x = x}, 0, label);
 }
 
 TEST(AddLabel, SevenBaselinesOfAThousandPixelCanvasWithEveryLineStartingAt32) {
@@ -222,7 +220,7 @@ TEST(AddLabel, ClipsToTheCanvasWithoutFailing) {
     for (auto [width, height] : {std::pair{1u, 1u}, {0u, 10u}, {10u, 0u}, {0u, 0u}, {1u, 1000u}, {2000u, 1u}}) {
         Canvas tiny = filledCanvas(width, height);
         drawCaptions(tiny, font, texts);
-        addLabel(tiny, font, 96, -40, 0, 0, 102, "AAAA");
+        addLabel(tiny, font, {.x = -40, .y = 0}, 0, "AAAA");
     }
 }
 
@@ -234,9 +232,9 @@ TEST(AddLabel, ClippedGlyphKeepsItsPixels) {
     recipe.characters = {{U'A', 1}};
     const Font font = caption_test::parsedFont(recipe);
     Canvas large = filledCanvas(80, 80);  // baseline 48
-    addLabel(large, font, 96, 20, 32, 0, 102, "A");
+    addLabel(large, font, {.x = 20}, 0, "A");
     Canvas small = filledCanvas(30, 54);  // baseline 22: rows 26 higher; x 9 is 11 further left
-    addLabel(small, font, 96, 9, 32, 0, 102, "A");
+    addLabel(small, font, {.x = 9}, 0, "A");
     for (std::uint32_t y = 0; y < small.height(); ++y) {
         for (std::uint32_t x = 0; x < small.width(); ++x) {
             ASSERT_EQ(maskAt(small, x, y), maskAt(large, x + 11, y + 26)) << x << "," << y;
@@ -259,7 +257,7 @@ TEST(AddLabel, FontsAndSizesThatCannotBeScaledDrawNothing) {
                                            {"the largest size", block, INT64_MAX},
                                            {"the smallest size", block, INT64_MIN}}) {
         Canvas canvas = filledCanvas(60, 60);
-        addLabel(canvas, c.font, c.size, 32, 32, 0, 102, "AB");
+        addLabel(canvas, c.font, {.fontSize = c.size}, 0, "AB");
         for (std::uint32_t y = 0; y < 60; ++y) EXPECT_TRUE(inkRuns(canvas, y).empty()) << c.name;
     }
 }
@@ -281,7 +279,7 @@ TEST(AddLabel, PenArithmeticWrapsInsteadOfOverflowing) {
     const Font font = caption_test::parsedFont(caption_test::blockFontRecipe());
     const auto drawn = [&](std::int64_t x, std::int64_t y) {
         Canvas canvas = filledCanvas(60, 60);
-        addLabel(canvas, font, 96, x, y, 0, 102, "AB");
+        addLabel(canvas, font, {.x = x, .y = y}, 0, "AB");
         return canvas;
     };
     // The pen is x * 64 and (height - y) * 64 modulo 2^32: a position 2^26 pixels away, or one
@@ -301,8 +299,8 @@ TEST(AddLabel, PenArithmeticWrapsInsteadOfOverflowing) {
     // Extremes in every argument at once must stay defined (the sanitizer build checks that).
     Canvas canvas = filledCanvas(60, 60);
     for (std::int64_t extreme : {INT64_MAX, INT64_MIN, std::int64_t{1} << 31, -(std::int64_t{1} << 31)}) {
-        addLabel(canvas, font, 96, 32, extreme, extreme, extreme, "AB");
-        addLabel(canvas, font, 1000, extreme, extreme, 1, 1, "AB");
+        addLabel(canvas, font, {.y = extreme, .lineHeight = extreme}, extreme, "AB");
+        addLabel(canvas, font, {.fontSize = 1000, .x = extreme, .y = extreme, .lineHeight = 1}, 1, "AB");
     }
 }
 

@@ -120,7 +120,7 @@ protected:
 
     Difference compare(char32_t c, int spaces) {
         Canvas canvas = caption_test::filledCanvas(canvasWidth, canvasHeight);
-        addLabel(canvas, *font_, 96, 32, bottomMargin, 0, 102, std::string(static_cast<std::size_t>(spaces), ' ') + utf8(c));
+        addLabel(canvas, *font_, {.y = bottomMargin}, 0, std::string(static_cast<std::size_t>(spaces), ' ') + utf8(c));
         const Mask expected = referenceMask(ref_, c, penBefore(spaces));
         EXPECT_EQ(expected.offCanvas, 0) << "U+" << std::hex << std::uint32_t(c);
         Difference d;

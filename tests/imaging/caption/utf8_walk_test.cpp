@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "imaging/caption/utf8_walk.hpp"
+#include "utf8.hpp"
 
 namespace photocap::imaging {
 namespace {

@@ -1,12 +1,12 @@
-// The PNG writer end to end: files that libspng decodes to the canvas's pixels, their exact chunk
-// layout, the size test, failing sinks, and output that does not depend on the thread count.
+// The PNG writer end to end: the exact chunk layout, the colour type, the filtered rows against a
+// sequential encoder, the size test, failing sinks, and output that does not depend on the thread
+// count. That libspng reads the files to the canvas's pixels is checked in
+// png_writer_libspng_test.cpp.
 
 #include "imaging/png_encode/png_writer.hpp"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <random>
 
 #include "imaging/png_encode/parallel_deflate.hpp"
 #include "support/png_checks.hpp"
@@ -16,64 +16,7 @@ namespace photocap::imaging {
 namespace {
 
 using pngtest::Bytes;
-
-Canvas canvasOf(std::uint32_t width, std::uint32_t height, std::initializer_list<std::array<std::uint8_t, 4>> pixels) {
-    Canvas canvas = Canvas::allocateChecked(width, height);
-    std::size_t i = 0;
-    for (const auto& p : pixels) {
-        std::copy(p.begin(), p.end(), canvas.data() + i);
-        i += 4;
-    }
-    return canvas;
-}
-
-Bytes encode(const Canvas& canvas, unsigned threads = 4) {
-    PngWriter writer(threads);
-    pngtest::RecordingSink sink;
-    const auto written = writer.write(canvas, sink);
-    EXPECT_TRUE(written) << (written ? "" : written.error().text);
-    return sink.joined();
-}
-
-TEST(PngWriter, DecodesToTheCanvasPixelsAndPicksTheColourTypeByAlpha) {
-    struct Case {
-        const char* name;
-        Canvas canvas;
-        int colourType;
-    };
-    Case cases[] = {
-        {"opaque photo", pngtest::photoLikeCanvas(301, 203), 2},
-        {"translucent photo", pngtest::photoLikeCanvas(301, 203, 1), 6},
-        {"one pixel", canvasOf(1, 1, {{9, 8, 7, 255}}), 2},
-        {"one column", pngtest::photoLikeCanvas(1, 70, 1), 6},
-        {"one row", pngtest::photoLikeCanvas(500, 1), 2},
-        {"grey stays truecolour", canvasOf(2, 1, {{50, 50, 50, 255}, {200, 200, 200, 255}}), 2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto decoded = pngtest::decodeWithSpng(encode(c.canvas));
-        ASSERT_TRUE(decoded);
-        EXPECT_EQ(decoded->colourType, c.colourType);
-        EXPECT_EQ(decoded->width, c.canvas.width());
-        EXPECT_EQ(decoded->height, c.canvas.height());
-        EXPECT_EQ(decoded->rgba, pngtest::straightenedPixels(c.canvas));
-    }
-}
-
-TEST(PngWriter, WritesPremultipliedPixelsInStraightForm) {
-    const Canvas canvas = canvasOf(6, 1,
-                                   {{78, 78, 78, 200},     // the documented example
-                                    {10, 20, 30, 0},       // transparent: colour dropped
-                                    {1, 0, 2, 2},          // floor(floor(1*65535/2)/256) = 127
-                                    {255, 128, 0, 255},    // opaque: unchanged
-                                    {100, 50, 1, 100},     // c == a: 255
-                                    {0, 0, 0, 1}});
-    const auto decoded = pngtest::decodeWithSpng(encode(canvas));
-    ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->colourType, 6);
-    const Bytes expected = {99, 99, 99, 200, 0, 0, 0, 0, 127, 0, 255, 2, 255, 128, 0, 255, 255, 127, 2, 100, 0, 0, 0, 1};
-    EXPECT_EQ(decoded->rgba, expected);
-}
+using pngtest::encode;
 
 TEST(PngWriter, OneTranslucentPixelAnywhereMakesColourType6) {
     // Larger than one task of the parallel alpha scan, so the pixel may sit in any task's share.
@@ -209,10 +152,12 @@ TEST(PngWriter, MatchesASequentialSingleStreamEncoder) {
         const auto filtered = pngtest::filteredStreamOf(ours);
         ASSERT_TRUE(filtered);
         EXPECT_TRUE(*filtered == reference.filtered);  // every row's filter byte and bytes
-        const auto ourPixels = pngtest::decodeWithSpng(ours);
-        const auto referencePixels = pngtest::decodeWithSpng(reference.png);
-        ASSERT_TRUE(ourPixels && referencePixels);
-        EXPECT_TRUE(ourPixels->rgba == referencePixels->rgba);
+        // The same header over the same rows: any decoder reads the same picture from both.
+        const auto ourChunks = pngtest::readChunks(ours);
+        const auto referenceChunks = pngtest::readChunks(reference.png);
+        ASSERT_TRUE(ourChunks && referenceChunks);
+        EXPECT_EQ(ourChunks->front().type, "IHDR");
+        EXPECT_EQ(ourChunks->front().data, referenceChunks->front().data);
         // Pieces compressed apart by libdeflate still come out no larger than zlib's one stream.
         EXPECT_LE(static_cast<double>(ours.size()), 1.005 * static_cast<double>(reference.png.size()));
     }
@@ -222,16 +167,11 @@ TEST(PngWriter, NoiseGrowsByLittleMoreThanStoredBlocks) {
     // Random pixels do not shrink: each piece falls back to stored blocks (5 bytes per 65535, about
     // 0.008 %, a few more where libdeflate's own blocks end) and gains a few bytes to join the next.
     const std::uint32_t width = 1000, height = 1100;
-    Canvas canvas = Canvas::allocateChecked(width, height);
-    std::mt19937 random(11);
-    for (std::size_t i = 0; i < canvas.bytes().size(); ++i) canvas.data()[i] = i % 4 == 3 ? 255 : random() & 0xFF;
+    const Canvas canvas = pngtest::noiseCanvas(width, height);
     const Bytes png = encode(canvas);
     const double stream = double{height} * (1 + 3 * width);
     const double framing = 8 + 25 + 12 * (stream / 32768 + 1) + 12 + 2 + 4;
     EXPECT_LE(static_cast<double>(png.size()), stream * 1.0001 + framing);
-    const auto decoded = pngtest::decodeWithSpng(png);
-    ASSERT_TRUE(decoded);
-    EXPECT_TRUE(decoded->rgba == pngtest::straightenedPixels(canvas));
     EXPECT_TRUE(pngtest::filteredStreamOf(png).has_value());  // zlib checks the Adler-32
 }
 
