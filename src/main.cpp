@@ -17,6 +17,7 @@
 #include "platform/console.hpp"
 #include "platform/cores.hpp"
 #include "platform/files.hpp"
+#include "platform/interruption.hpp"
 #include "platform/listing.hpp"
 #include "platform/local_zone.hpp"
 #include "platform/memory.hpp"
@@ -86,6 +87,7 @@ void captionAndExport(const std::string& name, const batch::PhotoTexts& texts, i
     auto outputFile = checkError(platform::OutputFile::create(outputDirectory + name));
     platform::printLine("Exporting...");
     checkError(pipeline.write(imageDataRGBA, outputFile));
+    checkError(outputFile.commit());
 }
 
 // The photo was read, maybe ahead of its turn; what it shows, it shows now.
@@ -108,6 +110,8 @@ int run() {
     platform::ignoreBrokenPipes();
     platform::keepStandardStreamsApart();
     platform::keepLargeBlocksForReuse();
+    platform::boundThreadReservations();
+    platform::removeUnfinishedOutputOnInterruption();
     // Memory running out anywhere else (start-up, the report) is a failure like any other.
     try {
         const auto files = listInput();

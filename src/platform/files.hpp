@@ -1,6 +1,7 @@
 #pragma once
-// Files as the run uses them: photos and the font opened for reading, output files created anew.
-// Every error text names the operation and the path as it was passed.
+// Files as the run uses them: photos and the font opened for reading, output files written beside
+// their names and put in place once complete. Every error text names the operation and the path as
+// it was passed.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,8 @@ public:
     ~OwnedHandle();
 
     std::intptr_t get() const { return handle_; }
+    // Gives up ownership, for a close whose result matters.
+    std::intptr_t release() { return std::exchange(handle_, none); }
 
 private:
     void close();
@@ -39,13 +42,18 @@ private:
 
 class InputFile final : public ByteSource {
 public:
-    // "open PATH: TEXT" on failure.
+    // "open PATH: TEXT" on failure. Only a regular file (or, on POSIX, a folder, which fails at its
+    // first read) opens: anything that could block a read or never end, a named pipe, a socket or
+    // a device, fails at once with "open PATH: is a named pipe" (a socket, a character device, a
+    // block device).
     static Result<InputFile> open(std::string path);
 
     InputFile(InputFile&&) noexcept = default;
     InputFile& operator=(InputFile&&) noexcept = default;
 
-    // "read PATH: TEXT" on failure; a folder opened as a file fails here.
+    // "read PATH: TEXT" on failure; a folder opened as a file fails here. No read goes past
+    // maxFileBytes: the one after that fails with "read PATH: file larger than N bytes", so a
+    // search through the file ends there too.
     Result<std::size_t> read(std::span<std::uint8_t> buffer) override;
     // Reads from the current position to the end of the file; a file longer than maxBytes fails
     // with "read PATH: file larger than N bytes" before more than that is held.
@@ -58,31 +66,53 @@ public:
 
 private:
     InputFile(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+    // One read of the system's, unlimited.
+    Result<std::size_t> readSome(std::span<std::uint8_t> buffer);
     // The size of a regular file, for one allocation up front; 0 when the system does not tell.
     std::size_t sizeHint() const;
     friend std::optional<FileIdentity> identityOf(const InputFile& file);
+    std::unexpected<Error> tooLarge(std::size_t maxBytes) const;
     OwnedHandle handle_;
     std::string path_;
+    std::uint64_t bytesRead_ = 0;
 };
 
+// The file for one output path, written beside it: the bytes go into a new temporary file in the
+// same folder, which takes the path's place only in commit(), once complete. Until then whatever
+// is at the path stays as it was; an output dropped or never committed leaves nothing behind.
 class OutputFile final : public ByteSink {
 public:
-    // Creates the file or cuts an existing one to length 0, asking for permission bits 0666.
-    // "open PATH: TEXT" on failure, "open PATH: is a directory" for an existing folder.
+    // Refuses what replacing the path's own file would be refused, without changing anything there:
+    // "open PATH: TEXT" for a missing folder or an existing file this process may not write,
+    // "open PATH: is a directory" for a folder. A link at the path is not followed: it is replaced.
+    // Then makes the temporary, with the permission bits a new file gets (0666 less the umask; on
+    // Windows, not read-only); "open PATH: TEXT" when it cannot be made.
     static Result<OutputFile> create(std::string path);
 
-    OutputFile(OutputFile&&) noexcept = default;
-    OutputFile& operator=(OutputFile&&) noexcept = default;
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&& other) noexcept;
+    ~OutputFile() override;
 
     // "write PATH: TEXT" on failure.
     Result<> write(std::span<const std::uint8_t> bytes) override;
 
+    // Closes the temporary and renames it over the path, replacing the entry there (a link
+    // itself, never what it points at). "write PATH: TEXT" when the file cannot be completed,
+    // "rename PATH: TEXT" when it cannot be put in place; the temporary is removed either way.
+    Result<> commit();
+
     const std::string& path() const { return path_; }
 
 private:
-    OutputFile(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+    OutputFile(std::intptr_t handle, std::string path, std::string temporary)
+        : handle_(handle), path_(std::move(path)), temporary_(std::move(temporary)) {}
+    // Removes the temporary of an output not committed.
+    void discard();
     OwnedHandle handle_;
     std::string path_;
+    // The temporary's name while it has one in the folder; empty when it has none (the system
+    // removes a nameless one with its last handle) and after commit().
+    std::string temporary_;
 };
 
 }  // namespace photocap::platform

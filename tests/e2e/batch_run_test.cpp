@@ -235,8 +235,6 @@ TEST(BatchRun, ExportFailuresComeAfterTheReport) {
          "open ../output/photo.jpg: " + systemText(SystemFailure::pathNotFound) + "\n", false},
         {"output name is a folder", [](const PhotoTree& t) { fs::create_directory(t.output() / "photo.jpg"); },
          "open ../output/photo.jpg: is a directory\n", false},
-        {"disk full", [](const PhotoTree& t) { fs::create_symlink("/dev/full", t.output() / "photo.jpg"); },
-         "write ../output/photo.jpg: " + systemText(SystemFailure::diskFull) + "\n", true},
     };
     for (const auto& c : cases) {
         PhotoTree tree;
@@ -256,7 +254,7 @@ TEST(BatchRun, ExportFailuresComeAfterTheReport) {
     }
 }
 
-TEST(BatchRun, AJpegOfNoRowsLeavesAnEmptyOutputFile) {
+TEST(BatchRun, AJpegOfNoRowsLeavesNoOutputFile) {
     PhotoTree tree;
     auto bytes = readFile(demoPhotos() / "P1030977.JPG");
     // The frame header: FF C0, length, precision, then the height, which becomes 0.
@@ -270,7 +268,8 @@ TEST(BatchRun, AJpegOfNoRowsLeavesAnEmptyOutputFile) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, demoReport("photo.jpg", "P1030977.JPG") + "Exporting...\n");
     EXPECT_EQ(withoutTimestamp(result.err), "png: invalid format: invalid image size: 2000x0\n");
-    EXPECT_TRUE(tree.readOutput("photo.jpg").empty());
+    // A write that failed leaves nothing of itself in the output folder.
+    EXPECT_TRUE(fs::is_empty(tree.output()));
 }
 
 TEST(BatchRun, AnExistingOutputIsReplaced) {

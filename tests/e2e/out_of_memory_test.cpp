@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "support/exif_builder.hpp"
 #include "support/jpeg_builder.hpp"
@@ -28,20 +29,35 @@ Bytes photoOf24Megapixels() {
     return jpegWithExif(fullTiff(), std::span(jpeg).subspan(2));
 }
 
-// The encoder's working set grows with its threads, so the runs get two cores (every machine
-// here has that many): the same limits then hit the same stages on any machine.
-void keepToTwoCores() {
-    cpu_set_t allowed, two;
-    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    CPU_ZERO(&two);
-    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
-        if (CPU_ISSET(cpu, &allowed)) {
-            CPU_SET(cpu, &two);
-            ++taken;
-        }
+// The cores this process may run on, as CPU numbers.
+std::vector<int> allowedCpus() {
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return {0};
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
     }
-    ASSERT_EQ(::sched_setaffinity(0, sizeof two, &two), 0);
+    return cpus;
 }
+
+// Keeps this process, and the runs it starts, to the first `count` of `cpus`; the destructor
+// gives all of them back.
+class CoresTaken {
+public:
+    CoresTaken(const std::vector<int>& cpus, std::size_t count) : cpus_(cpus) { pinTo(count); }
+    ~CoresTaken() { pinTo(cpus_.size()); }
+    CoresTaken(const CoresTaken&) = delete;
+    CoresTaken& operator=(const CoresTaken&) = delete;
+
+private:
+    void pinTo(std::size_t count) const {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (std::size_t i = 0; i < count && i < cpus_.size(); ++i) CPU_SET(cpus_[i], &set);
+        ::sched_setaffinity(0, sizeof set, &set);
+    }
+    std::vector<int> cpus_;
+};
 
 const std::string report = fullTiffReport("IMG_0001.JPG");
 
@@ -50,13 +66,14 @@ TEST(OutOfMemory, EveryLimitEndsWithOneFailureLine) {
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
 #endif
     if (toolIsWindows()) GTEST_SKIP() << "the limit would bound wine, not the Windows program";
-    keepToTwoCores();
     const std::string pictureText = "image: not enough memory for a picture of 6000x4000 pixels\n";
     const Bytes photo = photoOf24Megapixels();
     // The shared libraries need about 8 MiB before the program runs at all, start-up little more,
     // so a font padded to 24 MiB stands for start-up running short. On two cores the photo needs
     // about 130 MiB (the file, the canvas, the encoder's buffers); near that a run may also finish,
-    // but it must never die of a signal.
+    // but it must never die of a signal. The encoder's working set grows a little with its threads,
+    // so the table runs on two cores, where the limits hit the same stages on any machine, and once
+    // on every core, where it must hold as well.
     struct Case {
         std::uint64_t mebibytes;
         bool largeFont;
@@ -65,43 +82,62 @@ TEST(OutOfMemory, EveryLimitEndsWithOneFailureLine) {
     const Case cases[] = {{12, true},  {16, true},  {24, true},   {16, false},        {32, false},
                           {64, false}, {96, false}, {110, false}, {120, false, true}, {125, false, true},
                           {130, false, true}, {135, false, true}};
-    bool failedForThePicture = false;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.mebibytes) + " MiB" + (c.largeFont ? ", large font" : ""));
-        PhotoTree tree;
-        tree.write("IMG_0001.JPG", photo);
-        if (c.largeFont) {
-            std::filesystem::resize_file(tree.work() / "SpaceMono-Bold.ttf", std::uintmax_t{24} << 20);
-        }
-        const RunResult result = runWithAddressSpaceLimit(tree, c.mebibytes << 20);
-        EXPECT_EQ(result.signal, 0) << result.err;
-        if (c.mayFinish && result.status == 0) {
-            EXPECT_EQ(result.err, "");
-            EXPECT_EQ(result.out, report + "Exporting...\n");
-            EXPECT_TRUE(std::filesystem::exists(tree.output() / "IMG_0001.JPG"));
-            continue;
-        }
-        EXPECT_EQ(result.status, 1) << result.err;
-        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-        const std::string text = withoutTimestamp(result.err);
-        if (c.largeFont) {
-            EXPECT_EQ(text, "out of memory\n");
-            EXPECT_EQ(result.out, "");
-        } else {
-            EXPECT_TRUE(text == "out of memory\n" || text == pictureText) << text;
-            EXPECT_TRUE(result.out == report || result.out == report + "Exporting...\n") << result.out;
-            failedForThePicture = failedForThePicture || text == pictureText;
-        }
-        // Once "Exporting..." is out, the output file has been created and is left as far as it got.
-        if (result.out.ends_with("Exporting...\n")) {
-            for (const auto& entry : std::filesystem::directory_iterator(tree.output())) {
-                EXPECT_EQ(entry.path().filename(), "IMG_0001.JPG");
+    const std::vector<int> cpus = allowedCpus();
+    for (const std::size_t cores : {std::size_t{2}, cpus.size()}) {
+        const CoresTaken taken(cpus, cores);
+        bool failedForThePicture = false;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.mebibytes) + " MiB" + (c.largeFont ? ", large font" : "") + ", " +
+                         std::to_string(cores) + " cores");
+            PhotoTree tree;
+            tree.write("IMG_0001.JPG", photo);
+            if (c.largeFont) {
+                std::filesystem::resize_file(tree.work() / "SpaceMono-Bold.ttf", std::uintmax_t{24} << 20);
             }
-        } else {
+            const RunResult result = runWithAddressSpaceLimit(tree, c.mebibytes << 20);
+            EXPECT_EQ(result.signal, 0) << result.err;
+            if (c.mayFinish && result.status == 0) {
+                EXPECT_EQ(result.err, "");
+                EXPECT_EQ(result.out, report + "Exporting...\n");
+                EXPECT_TRUE(std::filesystem::exists(tree.output() / "IMG_0001.JPG"));
+                continue;
+            }
+            EXPECT_EQ(result.status, 1) << result.err;
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+            const std::string text = withoutTimestamp(result.err);
+            if (c.largeFont) {
+                EXPECT_EQ(text, "out of memory\n");
+                EXPECT_EQ(result.out, "");
+            } else {
+                EXPECT_TRUE(text == "out of memory\n" || text == pictureText) << text;
+                EXPECT_TRUE(result.out == report || result.out == report + "Exporting...\n") << result.out;
+                failedForThePicture = failedForThePicture || text == pictureText;
+            }
+            // A photo that failed leaves nothing in the output folder, even once its file was begun.
             EXPECT_TRUE(std::filesystem::is_empty(tree.output()));
         }
+        EXPECT_TRUE(failedForThePicture) << cores << " cores";
     }
-    EXPECT_TRUE(failedForThePicture);
+}
+
+// A batch scheduler's cap on address space must not fail a photo on a machine with more cores:
+// what each worker thread reserves (its stack, a heap of its own) is bounded.
+TEST(OutOfMemory, A24MegapixelPhotoFitsIn640MiBOnEveryCoreCount) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
+#endif
+    if (toolIsWindows()) GTEST_SKIP() << "the limit would bound wine, not the Windows program";
+    const Bytes photo = photoOf24Megapixels();
+    const std::vector<int> cpus = allowedCpus();
+    for (const std::size_t cores : {std::size_t{1}, std::size_t{2}, cpus.size()}) {
+        SCOPED_TRACE(std::to_string(cores) + " cores");
+        const CoresTaken taken(cpus, cores);
+        PhotoTree tree;
+        tree.write("IMG_0001.JPG", photo);
+        const RunResult result = runWithAddressSpaceLimit(tree, std::uint64_t{640} << 20);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, report + "Exporting...\n");
+    }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/posix/unfinished_output.hpp"
+
 namespace photocap::platform {
 namespace {
 
@@ -41,6 +43,11 @@ void keepStandardStreamsApart() {
     }
 }
 
-void exitProcess(int status) { std::_Exit(status); }
+// A failure while an output is written ends the run here: its temporary goes too, so the earlier
+// output stays as it was.
+void exitProcess(int status) {
+    removeUnfinishedOutput();
+    std::_Exit(status);
+}
 
 }  // namespace photocap::platform

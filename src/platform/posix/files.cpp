@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/posix/output_temporary.hpp"
+#include "platform/posix/unfinished_output.hpp"
 #include "platform/system_text.hpp"
 
 namespace photocap::platform {
@@ -14,6 +17,41 @@ std::unexpected<Error> failWith(std::string_view operation, const std::string& p
     return fail(pathErrorText(operation, path, systemErrorText(code)));
 }
 
+// What an entry is when it is no file to read: worded like "is a directory".
+std::optional<std::string_view> specialKind(mode_t mode) {
+    if (S_ISFIFO(mode)) return "is a named pipe";
+    if (S_ISSOCK(mode)) return "is a socket";
+    if (S_ISCHR(mode)) return "is a character device";
+    if (S_ISBLK(mode)) return "is a block device";
+    return std::nullopt;
+}
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+// What opening the path itself for writing with truncation was refused for, asked without changing
+// it: a folder, or an existing file this process may not write (read-only, immutable, on a
+// read-only file system). An open without O_TRUNC and without following a link tells, and nothing
+// else is opened: a link, a named pipe or a device at the path is simply replaced.
+std::optional<Error> refusalOfTheExisting(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return std::nullopt;  // nothing there, or no folder: the temporary tells
+        return failWith("open", path, errno).error();
+    }
+    if (S_ISDIR(info.st_mode)) return fail(pathErrorText("open", path, "is a directory")).error();
+    if (!S_ISREG(info.st_mode)) return std::nullopt;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno == ELOOP ? std::nullopt : std::optional(failWith("open", path, errno).error());
+    ::close(fd);
+    return std::nullopt;
+}
+
 }  // namespace
 
 // A failure to release is of no consequence to the run.
@@ -21,16 +59,30 @@ void OwnedHandle::close() {
     if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
+// Opened without blocking, so that a named pipe with no writer cannot hold the run in open(); the
+// kind is then checked before any read. O_NONBLOCK changes nothing for a regular file's reads.
 Result<InputFile> InputFile::open(std::string path) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return failWith("open", path, errno);
-    return InputFile(fd, std::move(path));
+    if (fd < 0) {
+        const int code = errno;
+        // A socket cannot be opened at all, and says only ENXIO.
+        struct stat info {};
+        if (code == ENXIO && ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
+            return fail(pathErrorText("open", path, *specialKind(info.st_mode)));
+        }
+        return failWith("open", path, code);
+    }
+    InputFile file(fd, std::move(path));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return failWith("open", file.path_, errno);
+    if (const auto kind = specialKind(info.st_mode)) return fail(pathErrorText("open", file.path_, *kind));
+    return file;
 }
 
-Result<std::size_t> InputFile::read(std::span<std::uint8_t> buffer) {
+Result<std::size_t> InputFile::readSome(std::span<std::uint8_t> buffer) {
     for (;;) {
         ssize_t n = ::read(static_cast<int>(handle_.get()), buffer.data(), buffer.size());
         if (n >= 0) return static_cast<std::size_t>(n);
@@ -47,15 +99,10 @@ std::size_t InputFile::sizeHint() const {
 }
 
 Result<OutputFile> OutputFile::create(std::string path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        if (errno == EISDIR) return fail(pathErrorText("open", path, "is a directory"));
-        return failWith("open", path, errno);
-    }
-    return OutputFile(fd, std::move(path));
+    if (auto refused = refusalOfTheExisting(path)) return std::unexpected(std::move(*refused));
+    auto temporary = makeOutputTemporary(folderOf(path));
+    if (!temporary) return failWith("open", path, temporary.error());
+    return OutputFile(temporary->fd, std::move(path), std::move(temporary->name));
 }
 
 Result<> OutputFile::write(std::span<const std::uint8_t> bytes) {
@@ -69,6 +116,38 @@ Result<> OutputFile::write(std::span<const std::uint8_t> bytes) {
         bytes = bytes.subspan(static_cast<std::size_t>(n));
     }
     return {};
+}
+
+// The file gets its hidden name first (an unnamed one has none to rename), is closed, which is
+// where a file system that defers its writes reports their failure, and only then takes the path.
+// No fdatasync before the rename: on a batch of 30 noisy 12 MP photos it cost 14 ms a photo on a
+// fast disk (about a tenth of the run's wall time, and far more on a slow disk), while an output
+// lost to a crash is made again by running once more; the photos themselves are never written.
+Result<> OutputFile::commit() {
+    OutputTemporary temporary{static_cast<int>(handle_.get()), temporary_};
+    auto named = nameOutputTemporary(temporary, folderOf(path_));
+    if (!named) return failWith("rename", path_, named.error());
+    temporary_ = std::move(temporary.name);
+    if (::close(static_cast<int>(handle_.release())) != 0 && errno != EINTR) {
+        const int code = errno;
+        discard();
+        return failWith("write", path_, code);
+    }
+    if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+        const int code = errno;
+        discard();
+        return failWith("rename", path_, code);
+    }
+    forgetUnfinishedOutput();
+    temporary_.clear();
+    return {};
+}
+
+void OutputFile::discard() {
+    if (temporary_.empty()) return;
+    ::unlink(temporary_.c_str());
+    forgetUnfinishedOutput();
+    temporary_.clear();
 }
 
 }  // namespace photocap::platform

@@ -1,6 +1,7 @@
 #include "platform/memory.hpp"
 
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -12,9 +13,20 @@ void keepLargeBlocksForReuse() {
     // Blocks up to 1 GiB come from the heap, and freed ones stay there for the next photo.
     ::mallopt(M_MMAP_THRESHOLD, oneGiB);
     ::mallopt(M_TRIM_THRESHOLD, oneGiB);
-    // One arena for every thread: the canvas freed once a photo is written is then the block the
-    // photo read ahead next gets, whichever thread reads it. With an arena per thread each would
-    // keep a canvas of its own.
+}
+
+// The workers' deepest stack is libdeflate's compressor and the filter choice, a few tens of KiB,
+// so 1 MiB leaves ample room. Their allocations are few and large (one per piece of 512 KiB), so
+// one arena costs no measurable waiting for its lock. One arena also makes the canvas freed once a
+// photo is written the block that the photo read ahead next gets, whichever thread reads it: with
+// an arena per thread, each would keep a canvas of its own.
+void boundThreadReservations() {
+    constexpr std::size_t workerStack = std::size_t{1} << 20;
+    pthread_attr_t defaults;
+    if (::pthread_getattr_default_np(&defaults) == 0) {
+        if (::pthread_attr_setstacksize(&defaults, workerStack) == 0) ::pthread_setattr_default_np(&defaults);
+        ::pthread_attr_destroy(&defaults);
+    }
     ::mallopt(M_ARENA_MAX, 1);
 }
 

@@ -3,11 +3,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "platform/files.hpp"
 #include "platform/listing.hpp"
 #include "platform/local_zone.hpp"
+#include "platform/posix/output_temporary.hpp"
+#include "platform/posix/unfinished_output.hpp"
 #include "platform/system_text.hpp"
 
 namespace photocap::platform {
@@ -50,24 +59,71 @@ TEST(Listing, AMissingFolderFailsAtOpen) {
     EXPECT_EQ(entries.error().text, "open /nonexistent-photocap/: No such file or directory");
 }
 
-TEST(Files, ReadToEndAndCreateAlwaysReplaces) {
+mode_t currentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string contentOf(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+TEST(Files, AnOutputTakesItsNameOnlyWhenCommitted) {
     TempFolder dir;
     const std::string path = (dir.path() / "f").string();
     std::ofstream(path) << "old content that is long";
+    const std::uint8_t bytes[] = {'n', 'e', 'w'};
     {
-        auto out = OutputFile::create(path);
-        ASSERT_TRUE(out) << out.error().text;
-        const std::uint8_t bytes[] = {'n', 'e', 'w'};
-        ASSERT_TRUE(out->write(bytes));
+        auto dropped = OutputFile::create(path);
+        ASSERT_TRUE(dropped) << dropped.error().text;
+        ASSERT_TRUE(dropped->write(bytes));
+        EXPECT_EQ(contentOf(path), "old content that is long");
     }
-    auto in = InputFile::open(path);
-    ASSERT_TRUE(in);
-    auto all = in->readToEnd();
-    ASSERT_TRUE(all);
-    EXPECT_EQ(std::string(all->begin(), all->end()), "new");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"f"});
+    auto out = OutputFile::create(path);
+    ASSERT_TRUE(out) << out.error().text;
+    ASSERT_TRUE(out->write(bytes));
+    ASSERT_TRUE(out->commit());
+    EXPECT_EQ(contentOf(path), "new");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"f"});
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0666 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());
+    EXPECT_EQ(info.st_mode & 0777, 0666 & ~currentUmask());
+}
+
+// The way taken where the file system has no O_TMPFILE: a hidden name of its own, made with O_EXCL,
+// with the bits a new file gets, gone again when the output is dropped.
+TEST(Files, ANamedTemporaryIsHiddenNewAndRemovedWithItsOutput) {
+    TempFolder dir;
+    const std::string folder = dir.path().string() + "/";
+    auto temporary = makeOutputTemporary(folder, TemporaryKind::named);
+    ASSERT_TRUE(temporary) << temporary.error();
+    const std::string name = fs::path(temporary->name).filename().string();
+    EXPECT_TRUE(name.starts_with(".photocap-")) << name;
+    struct stat info {};
+    ASSERT_EQ(::fstat(temporary->fd, &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0666 & ~currentUmask());
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{name});
+    removeUnfinishedOutput();  // as a signal or the end of the run would
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+    ::close(temporary->fd);
+
+    auto unnamed = makeOutputTemporary(folder);
+    ASSERT_TRUE(unnamed) << unnamed.error();
+    EXPECT_TRUE(fs::is_empty(dir.path()));  // tmpfs and ext4 both have O_TMPFILE
+    ASSERT_TRUE(nameOutputTemporary(*unnamed, folder));
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{fs::path(unnamed->name).filename().string()});
+    ::close(unnamed->fd);
 }
 
 TEST(Files, ErrorTextsNameTheOperationAndThePath) {
@@ -87,12 +143,33 @@ TEST(Files, ErrorTextsNameTheOperationAndThePath) {
     ASSERT_FALSE(intoFolder);
     EXPECT_EQ(intoFolder.error().text, "open " + folder + ": is a directory");
 
-    auto full = OutputFile::create("/dev/full");
-    ASSERT_TRUE(full);
-    const std::uint8_t byte = 0;
-    auto written = full->write({&byte, 1});
-    ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().text, "write /dev/full: No space left on device");
+    auto noFolder = OutputFile::create(folder + "/nowhere/f");
+    ASSERT_FALSE(noFolder);
+    EXPECT_EQ(noFolder.error().text, "open " + folder + "/nowhere/f: No such file or directory");
+}
+
+// Anything that could block a read, or never end one, fails at its open.
+TEST(Files, OnlyRegularFilesOpenForReading) {
+    TempFolder dir;
+    const std::string fifo = (dir.path() / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socketPath = (dir.path() / "socket").string();
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {fifo, "is a named pipe"},
+        {socketPath, "is a socket"},
+        {"/dev/zero", "is a character device"},
+    };
+    for (const auto& [path, kind] : cases) {
+        auto opened = InputFile::open(path);
+        ASSERT_FALSE(opened) << path;
+        EXPECT_EQ(opened.error().text, "open " + path + ": " + kind);
+    }
+    ::close(listening);
 }
 
 TEST(SystemText, IsTheSystemsMessage) {
@@ -142,10 +219,29 @@ TEST(Files, ReadToEndRefusesAFileLongerThanItsLimit) {
     auto over = InputFile::open(path)->readToEnd(999);
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error().text, "read " + path + ": file larger than 999 bytes");
-    // A pipe has no size to check first: the limit holds while reading.
-    auto stream = InputFile::open("/dev/zero")->readToEnd(1 << 20);
-    ASSERT_FALSE(stream);
-    EXPECT_EQ(stream.error().text, "read /dev/zero: file larger than 1048576 bytes");
+}
+
+// A reader that takes a file piece by piece, as the EXIF search does, stops at the limit too: on a
+// sparse file of 20 GB, the read after 1 GiB and one byte fails.
+TEST(Files, NoReadGoesPastTheFileLimit) {
+    TempFolder dir;
+    const std::string path = (dir.path() / "sparse").string();
+    std::ofstream(path).close();
+    fs::resize_file(path, std::uintmax_t{20} << 30);
+    auto file = InputFile::open(path);
+    ASSERT_TRUE(file);
+    std::vector<std::uint8_t> buffer(std::size_t{1} << 24);
+    std::uint64_t total = 0;
+    for (;;) {
+        auto got = file->read(buffer);
+        if (!got) {
+            EXPECT_EQ(got.error().text, "read " + path + ": file larger than 1073741824 bytes");
+            break;
+        }
+        ASSERT_NE(*got, 0u);
+        total += *got;
+    }
+    EXPECT_EQ(total, std::uint64_t{InputFile::maxFileBytes} + 1);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <vector>
 #include <windows.h>
 
 #include "platform/files.hpp"
@@ -110,24 +112,58 @@ TEST(WindowsFiles, FailureTextsNameTheOperationAndThePathAsGiven) {
     EXPECT_EQ(noOutputFolder.error().text, "open " + folder + "nowhere/out.png: " + text(ERROR_PATH_NOT_FOUND));
 }
 
-TEST(WindowsFiles, CreateAlwaysReplacesAndSharesReadingAndWriting) {
+std::string contentOf(const std::string& path) {
+    auto file = InputFile::open(path);
+    if (!file) return "<" + file.error().text + ">";
+    auto all = file->readToEnd();
+    return all ? std::string(all->begin(), all->end()) : "<" + all.error().text + ">";
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(WindowsFiles, AnOutputReplacesItsNameOnlyWhenCommittedAndSharesReading) {
     TempFolder dir;
     const std::string path = dir.slashed() + "f";
     std::ofstream(dir.path() / "f") << "old content that is long";
     auto reader = InputFile::open(path);
     ASSERT_TRUE(reader);
-    // The reader shares writing, and the new file shares reading and writing, so both stay open.
+    const std::uint8_t bytes[] = {'n', 'e', 'w'};
+    {
+        auto dropped = OutputFile::create(path);
+        ASSERT_TRUE(dropped) << dropped.error().text;
+        ASSERT_TRUE(dropped->write(bytes));
+        EXPECT_EQ(contentOf(path), "old content that is long");
+    }
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"f"});
+    // A reader of the old file shares writing, so the new file can be begun while it is open.
     auto out = OutputFile::create(path);
     ASSERT_TRUE(out) << out.error().text;
-    const std::uint8_t bytes[] = {'n', 'e', 'w'};
     ASSERT_TRUE(out->write(bytes));
-    auto second = InputFile::open(path);
-    ASSERT_TRUE(second) << second.error().text;
-    auto all = second->readToEnd();
-    ASSERT_TRUE(all);
-    EXPECT_EQ(std::string(all->begin(), all->end()), "new");
+    reader = fail("closed");
+    const auto committed = out->commit();
+    ASSERT_TRUE(committed) << committed.error().text;
+    EXPECT_EQ(contentOf(path), "new");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"f"});
     const DWORD attributes = ::GetFileAttributesW(toUtf16(path).c_str());
     EXPECT_EQ(attributes & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+TEST(WindowsFiles, AReadOnlyOutputNameIsRefusedAsCreateAlwaysRefusedIt) {
+    TempFolder dir;
+    const std::string path = dir.slashed() + "f";
+    std::ofstream(dir.path() / "f") << "old";
+    ASSERT_TRUE(::SetFileAttributesW(toUtf16(path).c_str(), FILE_ATTRIBUTE_READONLY));
+    auto out = OutputFile::create(path);
+    ::SetFileAttributesW(toUtf16(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error().text, "open " + path + ": " + text(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(contentOf(path), "old");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"f"});
 }
 
 TEST(WindowsFiles, ReadToEndKeepsItsLimit) {

@@ -1,0 +1,28 @@
+// What an output file owns is the same on every system: its handle and, while it has one, the
+// temporary's name. Only removing the temporary is the system's (discard() lives beside each
+// side's file code).
+
+#include <utility>
+
+#include "platform/files.hpp"
+
+namespace photocap::platform {
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : handle_(std::move(other.handle_)),
+      path_(std::move(other.path_)),
+      temporary_(std::exchange(other.temporary_, {})) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        discard();
+        handle_ = std::move(other.handle_);
+        path_ = std::move(other.path_);
+        temporary_ = std::exchange(other.temporary_, {});
+    }
+    return *this;
+}
+
+OutputFile::~OutputFile() { discard(); }
+
+}  // namespace photocap::platform
