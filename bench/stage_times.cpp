@@ -26,7 +26,6 @@
 
 #include "imaging/decode_picture.hpp"
 #include "imaging/picture/image_to_rgba.hpp"
-#include "imaging/png_encode/deflate_blocks.hpp"
 #include "imaging/png_encode/filtered_stream.hpp"
 #include "imaging/png_encode/piece_deflate.hpp"
 #include "imaging/png_encode/png_writer.hpp"
@@ -105,42 +104,6 @@ double makespan(const std::vector<double>& pieceTimes, unsigned workers) {
     return end;
 }
 
-// The two ways to find each piece's last block, on the 1 MiB pieces of the stream: the walk over
-// its codes, and zlib's inflate stopping at every block boundary.
-void compareLastBlockSearch(const std::vector<std::uint8_t>& stream) {
-    constexpr std::size_t piece = 1024 * 1024;
-    libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
-    std::vector<std::uint8_t> out(libdeflate_deflate_compress_bound(compressor, piece) + 16);
-    std::vector<std::uint8_t> inflated(piece);
-    double walk = 0, inflating = 0, compressing = 0;
-    z_stream z{};
-    inflateInit2(&z, -15);
-    for (std::size_t begin = 0; begin < stream.size(); begin += piece) {
-        const std::size_t size = std::min(piece, stream.size() - begin);
-        double start = threadSeconds();
-        const std::size_t compressed =
-            libdeflate_deflate_compress(compressor, stream.data() + begin, size, out.data(), out.size() - 16);
-        compressing += threadSeconds() - start;
-        start = threadSeconds();
-        const auto found = imaging::findLastBlock(out.data(), compressed);
-        walk += threadSeconds() - start;
-        start = threadSeconds();
-        inflateReset(&z);
-        z.next_in = out.data();
-        z.avail_in = static_cast<uInt>(compressed);
-        z.next_out = inflated.data();
-        z.avail_out = static_cast<uInt>(inflated.size());
-        while (inflate(&z, Z_BLOCK) == Z_OK && (z.data_type & 192) != 192) {
-        }
-        inflating += threadSeconds() - start;
-        if (!found) std::exit(1);
-    }
-    inflateEnd(&z);
-    libdeflate_free_compressor(compressor);
-    std::printf("1 MiB pieces: compress %.3f s cpu; last block by walk %.3f s, by inflate with Z_BLOCK %.3f s\n",
-                compressing, walk, inflating);
-}
-
 void printPieceSizes(const std::vector<std::uint8_t>& stream) {
     std::printf("%9s %8s %10s %10s %12s %9s %9s %9s\n", "piece KiB", "pieces", "cpu s", "join s", "bytes", "wall@2",
                 "wall@4", "wall@15");
@@ -172,7 +135,6 @@ void printPieceSizes(const std::vector<std::uint8_t>& stream) {
         std::printf("%9zu %8zu %10.3f %10.3f %12zu %9.3f %9.3f %9.3f\n", kib, times.size(), cpu, join, total,
                     makespan(times, 2), makespan(times, 4), makespan(times, 15));
     }
-    compareLastBlockSearch(stream);
     std::vector<std::uint8_t> out(compressBound(static_cast<uLong>(stream.size())));
     uLongf length = static_cast<uLongf>(out.size());
     const double start = threadSeconds();

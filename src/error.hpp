@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <initializer_list>
 #include <string>
@@ -12,8 +13,14 @@
 
 namespace photocap {
 
+// Running out of memory is told apart from the other failures by its kind, not its text: a step
+// that cannot name the picture reports it bare, and the caller that knows the picture words it
+// (imaging/picture/picture_errors.hpp).
+enum class ErrorKind : std::uint8_t { failure, outOfMemory };
+
 struct Error {
     std::string text;
+    ErrorKind kind = ErrorKind::failure;
 };
 
 template <class T = void>

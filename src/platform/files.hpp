@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -14,6 +15,8 @@
 #include "error.hpp"
 
 namespace photocap::platform {
+
+struct FileIdentity;
 
 // Owns one open file of the system and closes it once; move-only. The value is a file descriptor
 // on POSIX and a HANDLE on Windows; -1 (INVALID_HANDLE_VALUE there) means none.
@@ -67,6 +70,7 @@ private:
     Result<std::size_t> readSome(std::span<std::uint8_t> buffer);
     // The size of a regular file, for one allocation up front; 0 when the system does not tell.
     std::size_t sizeHint() const;
+    friend std::optional<FileIdentity> identityOf(const InputFile& file);
     std::unexpected<Error> tooLarge(std::size_t maxBytes) const;
     OwnedHandle handle_;
     std::string path_;

@@ -44,7 +44,7 @@ Bytes tallJpeg() {
 Bytes captionedPng(const Bytes& jpeg, const imaging::Font& font, const imaging::CaptionTexts& texts,
                    imaging::PngWriter& writer, bool whileDecoding) {
     imaging::DecodeProgress* progress =
-        whileDecoding ? &writer.encodeWhileDecoding(imaging::captionReach(font, texts)) : nullptr;
+        whileDecoding ? &writer.makePiecesAhead(imaging::captionReach(font, texts)) : nullptr;
     auto picture = imaging::decodePicture(jpeg, progress);
     EXPECT_TRUE(picture);
     if (!picture) return {};

@@ -41,7 +41,9 @@ std::unexpected<Error> coefficientLimitFailure(const Frame& frame) {
 }
 
 std::unexpected<Error> outOfMemoryFailure(const Frame& frame) {
-    return jpegFailure(JpegError::outOfMemory, {std::to_string(frame.width), std::to_string(frame.height)});
+    auto failure = jpegFailure(JpegError::outOfMemory, {std::to_string(frame.width), std::to_string(frame.height)});
+    failure.error().kind = ErrorKind::outOfMemory;
+    return failure;
 }
 
 Result<> checkDecodeLimits(const MarkerWalk& walk) {

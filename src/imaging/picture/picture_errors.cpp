@@ -23,9 +23,20 @@ std::unexpected<Error> pictureFailure(PictureError error, std::initializer_list<
 }
 
 std::unexpected<Error> notEnoughMemory(std::uint64_t width, std::uint64_t height) {
-    return pictureFailure(PictureError::notEnoughMemory, {std::to_string(width), std::to_string(height)});
+    auto failure = pictureFailure(PictureError::notEnoughMemory, {std::to_string(width), std::to_string(height)});
+    failure.error().kind = ErrorKind::outOfMemory;
+    return failure;
 }
 
-Error outOfMemory() { return pictureFailure(PictureError::outOfMemory).error(); }
+Error outOfMemory() {
+    Error error = pictureFailure(PictureError::outOfMemory).error();
+    error.kind = ErrorKind::outOfMemory;
+    return error;
+}
+
+Error withPictureSize(Error error, std::uint64_t width, std::uint64_t height) {
+    if (error.kind != ErrorKind::outOfMemory) return error;
+    return notEnoughMemory(width, height).error();
+}
 
 }  // namespace photocap::imaging

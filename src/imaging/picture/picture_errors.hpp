@@ -1,7 +1,8 @@
 #pragma once
 // Every text the picture decoding, the canvas and the picture models fail with: a file that is no
 // picture photocap reads, a picture too large for the limit, and memory running out for one
-// within it.
+// within it. The out-of-memory errors are of ErrorKind::outOfMemory, worded here alone: with the
+// picture's size once it is known, bare before.
 
 #include <cstdint>
 #include <expected>
@@ -25,5 +26,8 @@ std::unexpected<Error> pictureFailure(PictureError error, std::initializer_list<
 // which may not.
 std::unexpected<Error> notEnoughMemory(std::uint64_t width, std::uint64_t height);
 Error outOfMemory();
+// An out-of-memory error of a step that did not know the picture, worded for the picture of this
+// size; any other error as it is.
+Error withPictureSize(Error error, std::uint64_t width, std::uint64_t height);
 
 }  // namespace photocap::imaging

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include "imaging/png_encode/png_encode_errors.hpp"
+#include "imaging/picture/picture_errors.hpp"
 
 namespace photocap::imaging {
 namespace {
@@ -82,7 +83,7 @@ Result<> ParallelDeflater::post(std::uint64_t piece, Slot& slot) {
     } catch (const std::bad_alloc&) {
         std::lock_guard lock(mutex_);
         --outstanding_;
-        return pngEncodeFailure(PngEncodeError::outOfMemory);
+        return std::unexpected(outOfMemory());
     }
     return {};
 }
@@ -212,7 +213,7 @@ Result<std::uint32_t> ParallelDeflater::run(const Canvas& canvas, const StreamLa
         progress_.wait(lock, [this] { return outstanding_ == 0; });
     }
     dropAhead();
-    if (outOfMemory) return pngEncodeFailure(PngEncodeError::outOfMemory);
+    if (outOfMemory) return std::unexpected(imaging::outOfMemory());
     if (failure) return std::unexpected(std::move(*failure));
     return adler;
 }

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <new>
 
-#include "imaging/png_encode/early_encoder.hpp"
+#include "imaging/png_encode/pieces_ahead_feed.hpp"
 #include "imaging/png_encode/filtered_stream.hpp"
 #include "imaging/png_encode/parallel_deflate.hpp"
 #include "imaging/png_encode/png_encode_errors.hpp"
@@ -26,7 +26,7 @@ constexpr std::size_t scanBytes = 4 * 1024 * 1024;
 }  // namespace
 
 struct PngWriter::Engine {
-    explicit Engine(unsigned threads) : pool(threads), deflater(pool), early(deflater) {}
+    explicit Engine(unsigned threads) : pool(threads), deflater(pool), piecesAhead(deflater) {}
 
     PngColourType colourTypeOf(const Canvas& canvas) {
         const auto bytes = canvas.bytes();
@@ -41,19 +41,19 @@ struct PngWriter::Engine {
 
     WorkerPool pool;
     ParallelDeflater deflater;
-    EarlyEncoder early;
+    PiecesAheadFeed piecesAhead;
 };
 
 PngWriter::PngWriter(unsigned threads) : engine_(std::make_unique<Engine>(threads)) {}
 
 PngWriter::~PngWriter() = default;
 
-DecodeProgress& PngWriter::encodeWhileDecoding(std::uint64_t changedRows) {
-    engine_->early.expect(changedRows);
-    return engine_->early;
+DecodeProgress& PngWriter::makePiecesAhead(std::uint64_t changedRows) {
+    engine_->piecesAhead.expect(changedRows);
+    return engine_->piecesAhead;
 }
 
-void PngWriter::dropEarlyPieces() noexcept { engine_->deflater.dropAhead(); }
+void PngWriter::dropPiecesAhead() noexcept { engine_->deflater.dropAhead(); }
 
 Result<> PngWriter::write(const Canvas& canvas, ByteSink& out) {
     if (canvas.width() == 0 || canvas.height() == 0) {
@@ -66,11 +66,11 @@ Result<> PngWriter::write(const Canvas& canvas, ByteSink& out) {
     try {
         written = writeImage(canvas, out);
     } catch (const std::bad_alloc&) {
-        written = pngEncodeFailure(PngEncodeError::outOfMemory);
+        written = std::unexpected(outOfMemory());
     }
     // Whatever ended the writing, no task made ahead reads the canvas after it.
     engine_->deflater.dropAhead();
-    if (!written && isOutOfMemory(written.error())) return notEnoughMemory(canvas.width(), canvas.height());
+    if (!written) return std::unexpected(withPictureSize(std::move(written.error()), canvas.width(), canvas.height()));
     return written;
 }
 

@@ -27,15 +27,15 @@ public:
     // error and nothing more is written.
     Result<> write(const Canvas& canvas, ByteSink& out);
 
-    // Encoding while decoding: the progress to hand the decoder of the next canvas. Its rows
+    // Pieces made ahead of write(): the progress to hand the decoder of the next canvas. Its rows
     // above the bottom `changedRows`, which nothing changes after decoding, are filtered and
     // compressed as they arrive and held (within a cap) for write(), which uses them when it
     // writes that canvas as an opaque picture and drops them otherwise. The bytes written are the
     // same either way.
-    DecodeProgress& encodeWhileDecoding(std::uint64_t changedRows);
-    // Drops what was made ahead and waits for the tasks still reading the canvas: for a photo that
-    // ends before write(), before its canvas is freed.
-    void dropEarlyPieces() noexcept;
+    DecodeProgress& makePiecesAhead(std::uint64_t changedRows);
+    // Drops the pieces made ahead and waits for the tasks still reading the canvas: for a photo
+    // that ends before write(), before its canvas is freed (batch::PhotoPipeline does so).
+    void dropPiecesAhead() noexcept;
 
 private:
     Result<> writeImage(const Canvas& canvas, ByteSink& out);

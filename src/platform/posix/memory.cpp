@@ -17,7 +17,9 @@ void keepLargeBlocksForReuse() {
 
 // The workers' deepest stack is libdeflate's compressor and the filter choice, a few tens of KiB,
 // so 1 MiB leaves ample room. Their allocations are few and large (one per piece of 512 KiB), so
-// one arena costs no measurable waiting for its lock.
+// one arena costs no measurable waiting for its lock. One arena also makes the canvas freed once a
+// photo is written the block that the photo read ahead next gets, whichever thread reads it: with
+// an arena per thread, each would keep a canvas of its own.
 void boundThreadReservations() {
     constexpr std::size_t workerStack = std::size_t{1} << 20;
     pthread_attr_t defaults;

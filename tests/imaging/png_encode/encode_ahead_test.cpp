@@ -68,7 +68,7 @@ TEST(EncodingWhileDecoding, WritesTheSameBytesWhereverTheCaptionsStart) {
             SCOPED_TRACE(threads);
             PngWriter writer(threads);
             Canvas canvas = Canvas::allocateChecked(1200, 1600);
-            decodeInBands(decoded, canvas, writer.encodeWhileDecoding(c.changedRows));
+            decodeInBands(decoded, canvas, writer.makePiecesAhead(c.changedRows));
             drawOverBottom(canvas, c.changedRows);
             pngtest::RecordingSink sink;
             ASSERT_TRUE(writer.write(canvas, sink));
@@ -83,7 +83,7 @@ TEST(EncodingWhileDecoding, PiecesMadeAheadAreDroppedWhenTheyCannotServe) {
     PngWriter writer(4);
     const auto writeAfterProgress = [&](const Canvas& reported, const Canvas& written) {
         Canvas canvas = Canvas::allocateChecked(reported.width(), reported.height());
-        decodeInBands(reported, canvas, writer.encodeWhileDecoding(0));
+        decodeInBands(reported, canvas, writer.makePiecesAhead(0));
         pngtest::RecordingSink sink;
         EXPECT_TRUE(writer.write(&reported == &written ? canvas : written, sink));
         return sink.joined();
@@ -95,7 +95,7 @@ TEST(EncodingWhileDecoding, PiecesMadeAheadAreDroppedWhenTheyCannotServe) {
     // A decoder that frees its canvas: the next photo is written as if nothing had been made.
     {
         Canvas canvas = Canvas::allocateChecked(opaque.width(), opaque.height());
-        DecodeProgress& progress = writer.encodeWhileDecoding(0);
+        DecodeProgress& progress = writer.makePiecesAhead(0);
         decodeInBands(opaque, canvas, progress);
         progress.canvasDropped();
     }

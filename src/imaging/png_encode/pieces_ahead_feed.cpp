@@ -1,16 +1,16 @@
-#include "imaging/png_encode/early_encoder.hpp"
+#include "imaging/png_encode/pieces_ahead_feed.hpp"
 
 #include <new>
 
 namespace photocap::imaging {
 
-void EarlyEncoder::expect(std::uint64_t changedRows) {
+void PiecesAheadFeed::expect(std::uint64_t changedRows) {
     deflater_.dropAhead();
     changedRows_ = changedRows;
     started_ = nullptr;
 }
 
-void EarlyEncoder::rowsDecoded(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height,
+void PiecesAheadFeed::rowsDecoded(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height,
                                std::uint32_t rows) noexcept {
     if (started_ != pixels) {
         // A JPEG canvas is always opaque, so its colour type is known before its last row.
@@ -25,7 +25,7 @@ void EarlyEncoder::rowsDecoded(const std::uint8_t* pixels, std::uint32_t width, 
     deflater_.rowsReady(rows);
 }
 
-void EarlyEncoder::canvasDropped() noexcept {
+void PiecesAheadFeed::canvasDropped() noexcept {
     deflater_.dropAhead();
     started_ = nullptr;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Encoding while decoding: the decoder's progress, turned into pieces compressed ahead. Rows that
+// Pieces made ahead, fed by the decoder's progress: rows that
 // nothing draws on after decoding (those above the captions) are filtered and compressed as soon
 // as the decoder has finished them, as an opaque picture; the PNG writer then emits them first.
 
@@ -10,9 +10,9 @@
 
 namespace photocap::imaging {
 
-class EarlyEncoder final : public DecodeProgress {
+class PiecesAheadFeed final : public DecodeProgress {
 public:
-    explicit EarlyEncoder(ParallelDeflater& deflater) : deflater_(deflater) {}
+    explicit PiecesAheadFeed(ParallelDeflater& deflater) : deflater_(deflater) {}
 
     // Readies it for the next picture, of which all but the bottom `changedRows` rows stay as
     // decoded.

@@ -1,0 +1,102 @@
+#include "batch/photo_pipeline.hpp"
+
+#include <new>
+#include <system_error>
+#include <utility>
+
+namespace photocap::batch {
+
+Result<imaging::Canvas*> Photo::canvas() {
+    if (!read_.canvas) return std::unexpected(read_.canvas.error());
+    return &*read_.canvas;
+}
+
+PhotoPipeline::PhotoPipeline(std::string directory, std::vector<std::string> names, const imaging::Font& ttffont,
+                             unsigned threads, std::size_t photosAhead)
+    : directory_(std::move(directory)),
+      names_(std::move(names)),
+      ttffont_(ttffont),
+      photosAhead_(threads > 1 ? photosAhead : 0),
+      writer_(threads) {}
+
+PhotoPipeline::~PhotoPipeline() {
+    for (Ahead& ahead : ahead_) {
+        if (ahead.reader.joinable()) ahead.reader.join();
+    }
+    dropPhotoInHand();
+}
+
+void PhotoPipeline::dropPhotoInHand() noexcept {
+    // No task made ahead may read the canvas once it is freed.
+    writer_.dropPiecesAhead();
+    inHand_.reset();
+}
+
+Photo* PhotoPipeline::next() {
+    dropPhotoInHand();
+    if (handedOut_ == names_.size()) return nullptr;
+    const std::size_t index = handedOut_++;
+    const std::string path = pathOf(index);
+    std::optional<PhotoRead> read = takeReadAhead(path);
+    // Read here, the encoder being idle, which compresses the rows above the captions meanwhile.
+    if (!read) {
+        read = readPhoto(path, names_[index], ttffont_, &writer_);
+        nextIndex_ = index + 1;
+    }
+    inHand_.emplace(Photo(names_[index], std::move(*read)));
+    // A photo that fails ends the run in its turn: reading beyond it would be in vain.
+    if (inHand_->read_.complete()) startReadingAhead();
+    return &*inHand_;
+}
+
+// The photo read ahead for this turn, when there is one and it still serves; its canvas goes
+// before another is made.
+std::optional<PhotoRead> PhotoPipeline::takeReadAhead(const std::string& path) {
+    if (ahead_.empty()) return std::nullopt;
+    Ahead& ahead = ahead_.front();
+    ahead.reader.join();
+    std::optional<PhotoRead> read;
+    if (ahead.read && stillValid(ahead, path)) read = std::move(ahead.read);
+    ahead_.pop_front();
+    return read;
+}
+
+void PhotoPipeline::startReadingAhead() {
+    while (ahead_.size() < photosAhead_ && nextIndex_ < names_.size()) {
+        try {
+            Ahead& ahead = ahead_.emplace_back();
+            ahead.reader = std::thread([this, &ahead, path = pathOf(nextIndex_), name = names_[nextIndex_]] {
+                ahead.read = readPhoto(path, name, ttffont_, nullptr);
+            });
+        } catch (const std::system_error&) {
+            // Without a thread the photo is read in its turn, as on one core.
+            ahead_.pop_back();
+            return;
+        } catch (const std::bad_alloc&) {
+            if (!ahead_.empty() && !ahead_.back().reader.joinable()) ahead_.pop_back();
+            return;
+        }
+        ++nextIndex_;
+    }
+}
+
+// What was read ahead serves if it is all there and came from the file the name leads to now, and
+// that file is none of the outputs written since it was read: the run reads from such a written
+// file in its turn, or from whatever replaced it.
+bool PhotoPipeline::stillValid(const Ahead& ahead, const std::string& path) {
+    const PhotoRead& read = *ahead.read;
+    if (!read.complete()) return false;  // read again: the failure is shown as that read finds it
+    const auto now = platform::identityOf(path);
+    if (!now || *now != *read.source) return false;
+    for (const std::string& output : ahead.writtenSince) {
+        if (platform::identityOf(output) == read.source) return false;
+    }
+    return true;
+}
+
+Result<> PhotoPipeline::write(const imaging::Canvas& canvas, platform::OutputFile& out) {
+    for (Ahead& ahead : ahead_) ahead.writtenSince.push_back(out.path());
+    return writer_.write(canvas, out);
+}
+
+}  // namespace photocap::batch

@@ -1,0 +1,35 @@
+#pragma once
+// Reading one photo: its metadata stage (open, EXIF, the report texts) and its picture stage (the
+// second open, the decode into its canvas), with the failure the run stops at kept as a value, so
+// that a photo read ahead of its turn shows it only when its turn comes.
+
+#include <optional>
+#include <string>
+
+#include "batch/photo_texts.hpp"
+#include "error.hpp"
+#include "imaging/font/font.hpp"
+#include "imaging/picture/canvas.hpp"
+#include "imaging/png_encode/png_writer.hpp"
+#include "platform/file_identity.hpp"
+
+namespace photocap::batch {
+
+struct PhotoRead {
+    // The metadata stage's texts or its failure, which comes before any report line.
+    Result<PhotoTexts> texts;
+    // The picture stage's canvas or its failure; read only when the texts were.
+    Result<imaging::Canvas> canvas;
+    // The file both opens read, when they read one and the same; nothing otherwise.
+    std::optional<platform::FileIdentity> source;
+
+    bool complete() const { return texts && canvas && source; }
+};
+
+// Reads the photo at `path` named `name`. With `writer`, which must then be idle, the rows above
+// the captions are compressed while the picture decodes (the writer holds them for this canvas).
+// Memory running out is one of its failures, worded with the picture's size once that is known.
+PhotoRead readPhoto(const std::string& path, const std::string& name, const imaging::Font& ttffont,
+                    imaging::PngWriter* writer);
+
+}  // namespace photocap::batch

@@ -1,0 +1,176 @@
+// A folder run reads each photo ahead of its turn, yet shows what a run taking one photo at a time
+// shows: the lines of a photo only after the photo before is written, a failure of the photo read
+// ahead exactly where that run stops, nothing of it when the photo before fails, a photo that is a
+// link to an earlier photo's output read as that output, and every output byte for byte that of a
+// run on the photo alone.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "imaging/decode_picture.hpp"
+#include "support/exif_builder.hpp"
+#include "support/jpeg_builder.hpp"
+#include "support/png_builder.hpp"
+#include "support/run_tool.hpp"
+#include "support/test_data.hpp"
+
+namespace photocap::testing {
+namespace {
+namespace fs = std::filesystem;
+
+// Large enough that the photo after it is read while it is still encoding: 30 pieces.
+Bytes photoJpeg(std::uint32_t width = 2000, std::uint32_t height = 2600) {
+    JpegFixture fixture;
+    fixture.width = width;
+    fixture.height = height;
+    fixture.sampling = {{2, 2}, {1, 1}, {1, 1}};
+    const Bytes jpeg = encodeJpeg(fixture);
+    return jpegWithExif(fullTiff(), std::span(jpeg).subspan(2));
+}
+
+// A photo whose EXIF reads and whose picture fails late in its scan.
+Bytes photoFailingToDecode() {
+    const Bytes whole = photoJpeg(800, 600);
+    const std::size_t sos = findSegment(whole, 0xDA);
+    const JpegPart data = partAt(whole, sos + partAt(whole, sos).size);
+    return splice(whole, data.offset + data.size / 2, data.size / 4, {});
+}
+
+Bytes translucentPng() {
+    SampleImage image{.width = 300, .height = 200, .bitDepth = 8, .colourType = 6, .samples = {}};
+    for (std::uint32_t i = 0; i < image.width * image.height; ++i) {
+        for (std::uint16_t c = 0; c < 4; ++c) image.samples.push_back(static_cast<std::uint16_t>((i * (c + 3)) % 256));
+    }
+    return insertChunkAfterIhdr(pngFile(image), "prVt", exifSegment(fullTiff()));
+}
+
+// What photocap writes for this one photo run on its own.
+struct AloneRun {
+    RunResult result;
+    Bytes output;
+};
+
+AloneRun runAlone(const std::string& name, const Bytes& photo) {
+    PhotoTree tree;
+    tree.write(name, photo);
+    AloneRun alone{tree.run(), {}};
+    if (fs::exists(tree.output() / name)) alone.output = tree.readOutput(name);
+    return alone;
+}
+
+std::string exported(const std::string& name) { return fullTiffReport(name) + "Exporting...\n"; }
+
+TEST(ReadingAhead, AFailureOfThePhotoReadAheadShowsInItsTurn) {
+    PHOTOCAP_NEED_TEST_DATA(fontPath());
+    const Bytes good = photoJpeg();
+    const AloneRun goodAlone = runAlone("a.jpg", good);
+    ASSERT_EQ(goodAlone.result.status, 0);
+    const Bytes failingPicture = photoFailingToDecode();
+    const auto decodeFailure = imaging::decodePicture(failingPicture);
+    ASSERT_FALSE(decodeFailure);
+    struct Case {
+        const char* stage;
+        Bytes second;
+        std::function<void(const PhotoTree&)> prepare;
+        std::string out;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"metadata", {1, 2, 3}, {}, exported("a.jpg"),
+         "exif: error reading 4 byte header, got 3, unexpected EOF\n"},
+        {"picture", failingPicture, {}, exported("a.jpg") + fullTiffReport("b.jpg"),
+         decodeFailure.error().text + "\n"},
+        {"export", good, [](const PhotoTree& t) { fs::create_directory(t.output() / "b.jpg"); },
+         exported("a.jpg") + fullTiffReport("b.jpg"), "open ../output/b.jpg: is a directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage);
+        PhotoTree tree;
+        tree.write("a.jpg", good);
+        tree.write("b.jpg", c.second);
+        tree.write("c.jpg", good);
+        if (c.prepare) c.prepare(tree);
+        const RunResult result = tree.run();
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(withoutTimestamp(result.err), c.failure);
+        EXPECT_TRUE(tree.readOutput("a.jpg") == goodAlone.output);
+        EXPECT_FALSE(fs::is_regular_file(tree.output() / "b.jpg"));
+        EXPECT_FALSE(fs::exists(tree.output() / "c.jpg"));
+    }
+}
+
+TEST(ReadingAhead, NothingOfThePhotoReadAheadShowsWhenThePhotoBeforeFails) {
+    PHOTOCAP_NEED_TEST_DATA(fontPath());
+    PhotoTree tree;
+    tree.write("a.jpg", photoJpeg());
+    tree.write("b.jpg", photoJpeg(900, 700));
+    fs::create_directory(tree.output() / "a.jpg");
+    const RunResult result = tree.run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, fullTiffReport("a.jpg"));
+    EXPECT_EQ(withoutTimestamp(result.err), "open ../output/a.jpg: is a directory\n");
+    EXPECT_FALSE(fs::exists(tree.output() / "b.jpg"));
+}
+
+TEST(ReadingAhead, APhotoLinkedToAnEarlierOutputReadsTheNewOutput) {
+    PHOTOCAP_NEED_TEST_DATA(fontPath());
+    const Bytes good = photoJpeg();
+    const AloneRun goodAlone = runAlone("a.jpg", good);
+    ASSERT_EQ(goodAlone.result.status, 0);
+    // The output a.jpg becomes carries no EXIF: read as a photo, it fails as this run shows.
+    const AloneRun outputAsPhoto = runAlone("b.jpg", goodAlone.output);
+    ASSERT_EQ(outputAsPhoto.result.status, 1);
+
+    PhotoTree tree;
+    tree.write("a.jpg", good);
+    // Before the run, output/a.jpg is a small photo that reads well and fast: read before a.jpg is
+    // written, b.jpg would pass.
+    std::filesystem::create_symlink(tree.output() / "a.jpg", tree.root() / "b.jpg");
+    tree.write("output/a.jpg", photoJpeg(120, 90));
+    const RunResult result = tree.run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, exported("a.jpg"));
+    EXPECT_EQ(withoutTimestamp(result.err), withoutTimestamp(outputAsPhoto.result.err));
+    EXPECT_TRUE(tree.readOutput("a.jpg") == goodAlone.output);
+    EXPECT_FALSE(fs::exists(tree.output() / "b.jpg"));
+}
+
+TEST(ReadingAhead, AFolderRunWritesWhatEachPhotoAloneWrites) {
+    PHOTOCAP_NEED_TEST_DATA(fontPath());
+    struct Photo {
+        std::string name;
+        Bytes bytes;
+    };
+    const std::vector<Photo> photos = {
+        {"1_tall.jpg", photoJpeg(1500, 3000)},
+        {"2_small.jpg", photoJpeg(120, 90)},
+        {"3_translucent.png", translucentPng()},
+        {"4_wide.jpg", photoJpeg(3000, 1200)},
+        {"5_again.jpg", photoJpeg(1500, 3000)},
+    };
+    PhotoTree folder;
+    std::string expectedOut;
+    std::vector<Bytes> expectedOutputs;
+    for (const Photo& photo : photos) {
+        folder.write(photo.name, photo.bytes);
+        const AloneRun alone = runAlone(photo.name, photo.bytes);
+        ASSERT_EQ(alone.result.status, 0) << photo.name << alone.result.err;
+        expectedOut += alone.result.out;
+        expectedOutputs.push_back(alone.output);
+    }
+    const RunResult result = folder.run();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, expectedOut);
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        EXPECT_TRUE(folder.readOutput(photos[i].name) == expectedOutputs[i]) << photos[i].name;
+    }
+}
+
+}  // namespace
+}  // namespace photocap::testing
