@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -95,15 +93,10 @@ void processPhoto(batch::Photo& photo, const imaging::Font& ttffont, batch::Phot
     const batch::PhotoTexts texts = checkError(photo.texts());
     printReport(photo.name(), texts);
     imaging::Canvas& imageDataRGBA = *checkError(photo.canvas());
-    // Memory running out from here on names the picture, as the decoders' own checks do. A size
-    // too large for a container (std::length_error) is the same failure.
-    try {
-        captionAndExport(photo.name(), texts, imageDataRGBA, ttffont, pipeline);
-    } catch (const std::bad_alloc&) {
-        stop(imaging::notEnoughMemory(imageDataRGBA.width(), imageDataRGBA.height()).error());
-    } catch (const std::length_error&) {
-        stop(imaging::notEnoughMemory(imageDataRGBA.width(), imageDataRGBA.height()).error());
-    }
+    // Memory running out from here on names the picture, as the decoders' own checks do.
+    imaging::catchingOutOfMemory(
+        [&] { captionAndExport(photo.name(), texts, imageDataRGBA, ttffont, pipeline); },
+        [&] { stop(imaging::notEnoughMemory(imageDataRGBA.width(), imageDataRGBA.height()).error()); });
 }
 
 int run() {
@@ -113,16 +106,14 @@ int run() {
     platform::boundThreadReservations();
     platform::removeUnfinishedOutputOnInterruption();
     // Memory running out anywhere else (start-up, the report) is a failure like any other.
-    try {
-        const auto files = listInput();
-        const imaging::Font ttffont = loadFont();
-        batch::PhotoPipeline pipeline(inputDirectory, photoNames(files), ttffont, platform::availableCores());
-        while (batch::Photo* photo = pipeline.next()) processPhoto(*photo, ttffont, pipeline);
-    } catch (const std::bad_alloc&) {
-        stop(imaging::outOfMemory());
-    } catch (const std::length_error&) {
-        stop(imaging::outOfMemory());
-    }
+    imaging::catchingOutOfMemory(
+        [] {
+            const auto files = listInput();
+            const imaging::Font ttffont = loadFont();
+            batch::PhotoPipeline pipeline(inputDirectory, photoNames(files), ttffont, platform::availableCores());
+            while (batch::Photo* photo = pipeline.next()) processPhoto(*photo, ttffont, pipeline);
+        },
+        [] { stop(imaging::outOfMemory()); });
     return 0;
 }
 

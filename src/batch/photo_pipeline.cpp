@@ -39,10 +39,7 @@ Photo* PhotoPipeline::next() {
     const std::string path = pathOf(index);
     std::optional<PhotoRead> read = takeReadAhead(path);
     // Read here, the encoder being idle, which compresses the rows above the captions meanwhile.
-    if (!read) {
-        read = readPhoto(path, names_[index], ttffont_, &writer_);
-        nextIndex_ = index + 1;
-    }
+    if (!read) read = readPhoto(path, names_[index], ttffont_, &writer_);
     inHand_.emplace(Photo(names_[index], std::move(*read)));
     // A photo that fails ends the run in its turn: reading beyond it would be in vain.
     if (inHand_->read_.complete()) startReadingAhead();
@@ -62,10 +59,11 @@ std::optional<PhotoRead> PhotoPipeline::takeReadAhead(const std::string& path) {
 }
 
 void PhotoPipeline::startReadingAhead() {
-    while (ahead_.size() < photosAhead_ && nextIndex_ < names_.size()) {
+    while (ahead_.size() < photosAhead_ && nextIndex() < names_.size()) {
+        const std::size_t index = nextIndex();
         try {
             Ahead& ahead = ahead_.emplace_back();
-            ahead.reader = std::thread([this, &ahead, path = pathOf(nextIndex_), name = names_[nextIndex_]] {
+            ahead.reader = std::thread([this, &ahead, path = pathOf(index), name = names_[index]] {
                 ahead.read = readPhoto(path, name, ttffont_, nullptr);
             });
         } catch (const std::system_error&) {
@@ -76,7 +74,6 @@ void PhotoPipeline::startReadingAhead() {
             if (!ahead_.empty() && !ahead_.back().reader.joinable()) ahead_.pop_back();
             return;
         }
-        ++nextIndex_;
     }
 }
 

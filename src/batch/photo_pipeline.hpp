@@ -68,6 +68,8 @@ private:
     };
 
     std::string pathOf(std::size_t index) const { return directory_ + names_[index]; }
+    // The photo after the one in hand and those read ahead.
+    std::size_t nextIndex() const { return handedOut_ + ahead_.size(); }
     std::optional<PhotoRead> takeReadAhead(const std::string& path);
     void startReadingAhead();
     static bool stillValid(const Ahead& ahead, const std::string& path);
@@ -77,7 +79,6 @@ private:
     const std::vector<std::string> names_;
     const imaging::Font& ttffont_;
     const std::size_t photosAhead_;
-    std::size_t nextIndex_ = 0;  // of the photo after the one in hand and those read ahead
     std::size_t handedOut_ = 0;
     // Declared before the photos: the writer's tasks that read a canvas are waited for in the
     // destructor's body, before any canvas goes.

@@ -1,7 +1,6 @@
 #include "batch/photo_reading.hpp"
 
 #include <new>
-#include <stdexcept>
 
 #include "imaging/caption/captions.hpp"
 #include "imaging/decode_picture.hpp"
@@ -23,34 +22,25 @@ Opened openPhoto(const std::string& path) {
 }
 
 Result<PhotoTexts> readTexts(platform::InputFile& inputFile) {
-    try {
-        return readPhotoTexts(inputFile);
-    } catch (const std::bad_alloc&) {
-        return std::unexpected(imaging::outOfMemory());
-    } catch (const std::length_error&) {  // a size too large for a container: the same failure
-        return std::unexpected(imaging::outOfMemory());
-    }
+    return imaging::catchingOutOfMemory([&] { return readPhotoTexts(inputFile); },
+                                        [] { return Result<PhotoTexts>(std::unexpected(imaging::outOfMemory())); });
 }
 
 // The file's bytes are dropped once the canvas is made.
 Result<imaging::Canvas> decodeCanvas(platform::InputFile& inputFile2, imaging::DecodeProgress* progress) {
     std::optional<std::pair<std::uint32_t, std::uint32_t>> size;
-    const auto memoryFailure = [&] {
-        return std::unexpected(size ? imaging::notEnoughMemory(size->first, size->second).error()
-                                    : imaging::outOfMemory());
-    };
-    try {
+    const auto decode = [&]() -> Result<imaging::Canvas> {
         const auto fileBytes = inputFile2.readToEnd();
         if (!fileBytes) return std::unexpected(fileBytes.error());
         auto picture = imaging::decodePicture(*fileBytes, progress);
         if (!picture) return std::unexpected(picture.error());
         size = imaging::dimensionsOf(*picture);
         return imaging::imageToRGBA(std::move(*picture));
-    } catch (const std::bad_alloc&) {
-        return memoryFailure();
-    } catch (const std::length_error&) {
-        return memoryFailure();
-    }
+    };
+    return imaging::catchingOutOfMemory(decode, [&]() -> Result<imaging::Canvas> {
+        return std::unexpected(size ? imaging::notEnoughMemory(size->first, size->second).error()
+                                    : imaging::outOfMemory());
+    });
 }
 
 }  // namespace

@@ -37,11 +37,7 @@ RunResult runAt(const PhotoTree& tree, const std::string& zone, const std::strin
     const std::vector<std::string> env = {
         "TZ=" + zone, "NO_FAKE_STAT=1",
         "ASAN_OPTIONS=" + std::string(sanitizerOptions ? sanitizerOptions : "") + ":verify_asan_link_order=0"};
-    RunResult result = runCommand(command, tree.work(), StdoutMode::pipe, env);
-    // A start that wine lost on a busy machine ends with nothing on standard error; it gets one
-    // more, as in PhotoTree::run.
-    if (!toolLauncher().empty() && result.err.empty()) result = runCommand(command, tree.work(), StdoutMode::pipe, env);
-    return result;
+    return runCommand(command, tree.work(), StdoutMode::pipe, env, !toolLauncher().empty());
 }
 
 TEST(FailureClock, TheLocalWallClockAroundTheChangesOfDaylightSavingTime) {

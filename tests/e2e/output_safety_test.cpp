@@ -55,19 +55,6 @@ bool isPng(const Bytes& bytes) {
            std::equal(imaging::png::signature.begin(), imaging::png::signature.end(), bytes.begin());
 }
 
-void writeFile(const fs::path& path, const Bytes& bytes) {
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!file.flush()) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 const std::string name = "IMG_0001.JPG";
 
 // Whether `folder` holds nothing but `only`, now or within `grace`: wine's server closes a killed
@@ -178,10 +165,6 @@ TEST(OutputSafety, AnInterruptedRerunKeepsTheEarlierOutput) {
 // output stays and nothing else is left in output/.
 TEST(OutputSafety, AFullDiskOrAFileSizeLimitKeepsTheEarlierOutput) {
     const std::string failure = "write ../output/" + name + ": ";
-    struct Case {
-        std::string what;
-        std::string systemText;
-    };
     PhotoTree tree;
     tree.write(name, noisyPhoto(1200, 900, 1));
     ASSERT_EQ(tree.run().status, 0);

@@ -58,11 +58,6 @@ Outcome runOne(const fs::path& program, const std::string& launcher, const Photo
     PhotoTree tree;
     tree.write(photo.name, photo.bytes);
     Outcome outcome{runProgram(program, tree.work(), StdoutMode::pipe, {"TZ=" + zone}, launcher), std::nullopt};
-    // A start that wine lost on a busy machine ends with status 1 and nothing on standard error;
-    // it gets one more, as in PhotoTree::run.
-    if (!launcher.empty() && outcome.run.status == 1 && outcome.run.err.empty()) {
-        outcome.run = runProgram(program, tree.work(), StdoutMode::pipe, {"TZ=" + zone}, launcher);
-    }
     if (fs::exists(tree.output() / photo.name)) outcome.png = tree.readOutput(photo.name);
     return outcome;
 }

@@ -4,6 +4,9 @@
 # child of the test, so its process id is known from the start and it is stopped by that id alone.
 # The caller sets required to 1 when a missing command must fail the test instead of skipping it.
 
+# The daemons live in the system's sbin folders, which a user's PATH may leave out.
+PATH="$PATH:/usr/sbin:/sbin"
+
 # ctest takes exit status 77 as a skip (SKIP_RETURN_CODE).
 skip() {
   if [ "$required" = 1 ]; then echo "FAIL: $*" >&2; exit 1; fi
@@ -14,7 +17,7 @@ skip() {
 require_root_and() {
   local missing=() command
   for command in "$@"; do
-    PATH="$PATH:/usr/sbin:/sbin" command -v "$command" >/dev/null || missing+=("$command")
+    command -v "$command" >/dev/null || missing+=("$command")
   done
   [ ${#missing[@]} -eq 0 ] || skip "not installed: ${missing[*]} (scripts/setup installs them)"
   [ "$(id -u)" -eq 0 ] || skip "the daemons run as root here; run the test as root"

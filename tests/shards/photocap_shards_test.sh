@@ -61,7 +61,7 @@ if [ "$status" -ne 0 ] || [ "$(cat "$tmp/empty.txt")" != "photocap-shards: no ph
 fi
 
 # Refusals, each before anything runs.
-touch "$tmp/work-photos" && mkdir "$tmp/named" && touch "$tmp/named/work"
+mkdir "$tmp/named" && touch "$tmp/named/work"
 while IFS='|' read -r what args message; do
   status=0
   # shellcheck disable=SC2086  # the table's arguments are split on purpose

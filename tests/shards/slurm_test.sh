@@ -14,7 +14,6 @@ here=$(dirname "$0")
 # shellcheck source=tests/shards/daemons.sh
 . "$here/daemons.sh"
 require_root_and munged mungekey slurmctld slurmd sbatch squeue sinfo scancel
-PATH="$PATH:/usr/sbin:/sbin"
 
 tmp=$(mktemp -d)
 cluster="$tmp/cluster"

@@ -44,7 +44,7 @@ echo "[127.0.0.1]:$port $(cat "$keys/host_key.pub")" >"$keys/known_hosts"
 # sshd insists on its privilege separation folder, which only a running system sshd would make.
 [ -d /run/sshd ] || mkdir -m 755 /run/sshd
 # sshd re-executes itself for every login, so it must be started by its full path.
-start_daemon "$keys/sshd.out" "$(PATH="$PATH:/usr/sbin:/sbin" command -v sshd)" -D -e -f "$keys/sshd_config"
+start_daemon "$keys/sshd.out" "$(command -v sshd)" -D -e -f "$keys/sshd_config"
 
 login=root@127.0.0.1
 ssh_command="ssh -F /dev/null -p $port -i $keys/user_key -o IdentitiesOnly=yes -o BatchMode=yes"

@@ -51,11 +51,32 @@ RunResult runProgram(const fs::path& program, const fs::path& workingFolder, Std
     std::vector<std::string> command;
     if (!launcher.empty()) command.push_back(launcher);
     command.push_back(program.string());
-    return runCommand(command, workingFolder, mode, extraEnv);
+    return runCommand(command, workingFolder, mode, extraEnv, !launcher.empty());
 }
 
-RunResult runCommand(const std::vector<std::string>& command, const fs::path& workingFolder, StdoutMode mode,
-                     const std::vector<std::string>& extraEnv) {
+namespace {
+
+// The environment of this process with `extraEnv` set over it, the later of two settings winning.
+std::vector<std::string> environmentWith(const std::vector<std::string>& extraEnv) {
+    const auto keyOf = [](const std::string& entry) { return entry.substr(0, entry.find('=') + 1); };
+    const auto setLater = [&](const std::string& entry, std::size_t from) {
+        for (std::size_t i = from; i < extraEnv.size(); ++i) {
+            if (keyOf(extraEnv[i]) == keyOf(entry)) return true;
+        }
+        return false;
+    };
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        if (!setLater(*e, 0)) env.push_back(*e);
+    }
+    for (std::size_t i = 0; i < extraEnv.size(); ++i) {
+        if (!setLater(extraEnv[i], i + 1)) env.push_back(extraEnv[i]);
+    }
+    return env;
+}
+
+RunResult spawnAndWait(const std::vector<std::string>& command, const fs::path& workingFolder, StdoutMode mode,
+                       const std::vector<std::string>& extraEnv) {
     int outPipe[2], errPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
@@ -65,16 +86,7 @@ RunResult runCommand(const std::vector<std::string>& command, const fs::path& wo
         outPipe[0] = -1;
     }
 
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        bool overridden = false;
-        for (const auto& extra : extraEnv) {
-            if (entry.substr(0, entry.find('=') + 1) == extra.substr(0, extra.find('=') + 1)) overridden = true;
-        }
-        if (!overridden) env.push_back(entry);
-    }
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<std::string> env = environmentWith(extraEnv);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -112,6 +124,21 @@ RunResult runCommand(const std::vector<std::string>& command, const fs::path& wo
     return result;
 }
 
+}  // namespace
+
+RunResult runCommand(const std::vector<std::string>& command, const fs::path& workingFolder, StdoutMode mode,
+                     const std::vector<std::string>& extraEnv, bool emulated) {
+    RunResult result = spawnAndWait(command, workingFolder, mode, extraEnv);
+    // Under wine, now and then a start on a busy machine (one in about 2,000 in one run) ends with
+    // status 1 and nothing on standard error: the emulator's loss, since the tool never fails
+    // without its line. That one is run again; a fault of the tool's own would repeat and still
+    // fail the test.
+    if (emulated && mode == StdoutMode::pipe && result.status == 1 && result.err.empty()) {
+        result = spawnAndWait(command, workingFolder, mode, extraEnv);
+    }
+    return result;
+}
+
 PhotoTree::PhotoTree() {
     std::string pattern = (fs::temp_directory_path() / "photocap-e2e-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -131,9 +158,7 @@ PhotoTree::~PhotoTree() {
 }
 
 void PhotoTree::write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    std::ofstream file(root_ / name, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!file) throw std::runtime_error("cannot write " + name);
+    writeFile(root_ / name, bytes);
 }
 
 std::vector<std::uint8_t> PhotoTree::readOutput(const std::string& name) const {
@@ -143,23 +168,7 @@ std::vector<std::uint8_t> PhotoTree::readOutput(const std::string& name) const {
 RunResult PhotoTree::run(StdoutMode mode, const std::vector<std::string>& extraEnv) const {
     std::vector<std::string> env = {"TZ=UTC"};
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    // The later of two settings of one variable wins.
-    std::vector<std::string> merged;
-    for (auto it = env.rbegin(); it != env.rend(); ++it) {
-        std::string key = it->substr(0, it->find('=') + 1);
-        bool seen = false;
-        for (const auto& m : merged) seen = seen || m.starts_with(key);
-        if (!seen) merged.push_back(*it);
-    }
-    RunResult result = runProgram(toolUnderTest(), work(), mode, merged, toolLauncher());
-    // Under wine, now and then a start on a busy machine (one in about 2,000 in one run) ends with
-    // status 1 and nothing on standard error: the emulator's loss, since the tool never fails
-    // without its line. That one is run again; a fault of the tool's own would repeat and still
-    // fail the test.
-    if (!toolLauncher().empty() && mode == StdoutMode::pipe && result.status == 1 && result.err.empty()) {
-        result = runProgram(toolUnderTest(), work(), mode, merged, toolLauncher());
-    }
-    return result;
+    return runProgram(toolUnderTest(), work(), mode, env, toolLauncher());
 }
 
 fs::path toolUnderTest() {

@@ -29,9 +29,12 @@ RunResult runProgram(const std::filesystem::path& program, const std::filesystem
                      StdoutMode mode = StdoutMode::pipe, const std::vector<std::string>& extraEnv = {},
                      const std::string& launcher = {});
 
-// The same for a whole command line: its first word a path, or a program found on PATH.
+// The same for a whole command line: its first word a path, or a program found on PATH. Of two
+// settings of one variable in extraEnv, the later wins. `emulated` says the tool starts through an
+// emulator (wine), whose lost starts are run once more (see run_tool.cpp).
 RunResult runCommand(const std::vector<std::string>& command, const std::filesystem::path& workingFolder,
-                     StdoutMode mode = StdoutMode::pipe, const std::vector<std::string>& extraEnv = {});
+                     StdoutMode mode = StdoutMode::pipe, const std::vector<std::string>& extraEnv = {},
+                     bool emulated = false);
 
 // The photocap the end-to-end tests run: this build's own, or the one PHOTOCAP_TOOL names,
 // started through PHOTOCAP_LAUNCHER when that is set (the Windows program under wine).

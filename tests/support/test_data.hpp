@@ -21,6 +21,10 @@ namespace photocap::testing {
 
 // The whole file; throws when it cannot be read.
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
+// Makes or replaces the file with these bytes; throws when it cannot be written.
+void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+// The names of a folder's entries, sorted.
+std::vector<std::string> namesIn(const std::filesystem::path& folder);
 
 std::filesystem::path corpusFolder();
 std::filesystem::path pngSuiteFolder();

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <expected>
 #include <initializer_list>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 
 #include "error.hpp"
@@ -29,5 +31,19 @@ Error outOfMemory();
 // An out-of-memory error of a step that did not know the picture, worded for the picture of this
 // size; any other error as it is.
 Error withPictureSize(Error error, std::uint64_t width, std::uint64_t height);
+
+// What `work` returns, or what `onOutOfMemory` returns when memory runs out inside it: a
+// std::bad_alloc, or a std::length_error for a size too large for a container, which is the same
+// failure. The one place where such an exception turns into a failure.
+template <class Work, class OnOutOfMemory>
+auto catchingOutOfMemory(Work work, OnOutOfMemory onOutOfMemory) -> decltype(work()) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        return onOutOfMemory();
+    } catch (const std::length_error&) {
+        return onOutOfMemory();
+    }
+}
 
 }  // namespace photocap::imaging

@@ -19,12 +19,8 @@ namespace {
 
 using pngtest::Bytes;
 
-Bytes encode(const Canvas& canvas, unsigned threads = 1) {
-    PngWriter writer(threads);
-    pngtest::RecordingSink sink;
-    EXPECT_TRUE(writer.write(canvas, sink));
-    return sink.joined();
-}
+// The file as a writer with one worker makes it, as the reference for every case here.
+Bytes encode(const Canvas& canvas) { return pngtest::encode(canvas, 1); }
 
 // Decodes as the JPEG decoder does: bands of rows arrive in `target` (garbage before), each told
 // to the progress once it is in place. The pause gives the workers time to run ahead, so that a

@@ -14,6 +14,7 @@
 
 #include "platform/files.hpp"
 #include "platform/listing.hpp"
+#include "support/test_data.hpp"
 #include "platform/local_zone.hpp"
 #include "platform/posix/output_temporary.hpp"
 #include "platform/posix/unfinished_output.hpp"
@@ -65,16 +66,11 @@ mode_t currentUmask() {
     return mask;
 }
 
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testing::namesIn;
 
 std::string contentOf(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
+    const auto bytes = testing::readFile(path);
+    return {bytes.begin(), bytes.end()};
 }
 
 TEST(Files, AnOutputTakesItsNameOnlyWhenCommitted) {

@@ -11,6 +11,7 @@
 
 #include "platform/files.hpp"
 #include "platform/listing.hpp"
+#include "support/test_data.hpp"
 #include "platform/system_text.hpp"
 #include "platform/windows/utf16.hpp"
 
@@ -119,12 +120,7 @@ std::string contentOf(const std::string& path) {
     return all ? std::string(all->begin(), all->end()) : "<" + all.error().text + ">";
 }
 
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testing::namesIn;
 
 TEST(WindowsFiles, AnOutputReplacesItsNameOnlyWhenCommittedAndSharesReading) {
     TempFolder dir;

@@ -168,8 +168,8 @@ TEST(ZoneAbbreviations, CapitalLettersAreAToZOnly) {
 TEST(ZoneAbbreviations, TheRegistryOfTheMachineListsTheZonesOfTheTable) {
     // Wine and Windows both fill the list; every zone key it has that the table knows is found by
     // its own display names, unless an earlier zone carries the same ones. Each search reads the
-    // localised names of the zones before the match, a string resource each, so every eighth zone
-    // is searched for.
+    // localised names of the zones before the match, a string resource each, which makes this the
+    // slowest of the Windows unit tests (some 20 s under wine).
     HKEY listKey = nullptr;
     ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, std::wstring(zoneListKey).c_str(), 0, KEY_READ, &listKey),
               ERROR_SUCCESS);
@@ -182,7 +182,7 @@ TEST(ZoneAbbreviations, TheRegistryOfTheMachineListsTheZonesOfTheTable) {
         DWORD stdSize = sizeof std, dltSize = sizeof dlt;
         if (::RegGetValueW(listKey, name, L"Std", RRF_RT_REG_SZ, nullptr, std, &stdSize) != ERROR_SUCCESS) continue;
         if (::RegGetValueW(listKey, name, L"Dlt", RRF_RT_REG_SZ, nullptr, dlt, &dltSize) != ERROR_SUCCESS) continue;
-        if (known++ % 8 != 0) continue;
+        ++known;
         EXPECT_FALSE(registryZoneKey({std, dlt}, HKEY_LOCAL_MACHINE, zoneListKey).empty()) << toUtf8(name);
     }
     ::RegCloseKey(listKey);
