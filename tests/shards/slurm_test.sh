@@ -146,9 +146,11 @@ expect_gathered "$tmp/out" "${good[@]}"
 # A task that Slurm ends before photocap does (here cancelled; a time limit or the memory limit
 # alike) is named with slurmstepd's line from its log.
 mkdir -p "$tmp/slow/bin"
-# The stand-in ends as soon as the task script that started it is gone: a plain long sleep could be
-# left behind when the task script dies first, and then fails the check for leftovers.
-printf '#!/bin/sh\nwhile kill -0 "$PPID" 2>/dev/null; do sleep 0.2; done\n' >"$tmp/slow/bin/photocap"
+# The stand-in ends as soon as the task script that started it is gone, which it sees by having
+# been handed to another parent: a plain long sleep could be left behind when the task script dies
+# first, and fail the check for leftovers; and a dead parent that nobody reaps still answers kill -0.
+printf '#!/bin/sh\nwhile read -r _ _ _ parent _ </proc/$$/stat && [ "$parent" = "$PPID" ]; do sleep 0.2; done\n' \
+  >"$tmp/slow/bin/photocap"
 chmod +x "$tmp/slow/bin/photocap"
 "$script" --slurm -n 1 --cpus 1 --mem 64M --no-wait --photocap "$tmp/slow/bin/photocap" --font "$font" \
   "$tmp/photos" "$tmp/slow-state" "$tmp/slow-out" >"$tmp/slow.txt" 2>&1 || fail "the slow run: $(cat "$tmp/slow.txt")"
