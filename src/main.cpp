@@ -84,7 +84,7 @@ void captionAndExport(const std::string& name, const batch::PhotoTexts& texts, i
     imaging::drawCaptions(imageDataRGBA, ttffont, batch::captionTextsOf(name, texts));
     auto outputFile = checkError(platform::OutputFile::create(outputDirectory + name));
     platform::printLine("Exporting...");
-    checkError(pipeline.write(imageDataRGBA, outputFile));
+    checkError(pipeline.write(outputFile));
     checkError(outputFile.commit());
 }
 
@@ -93,10 +93,12 @@ void processPhoto(batch::Photo& photo, const imaging::Font& ttffont, batch::Phot
     const batch::PhotoTexts texts = checkError(photo.texts());
     printReport(photo.name(), texts);
     imaging::Canvas& imageDataRGBA = *checkError(photo.canvas());
-    // Memory running out from here on names the picture, as the decoders' own checks do.
+    // Memory running out from here on names the picture, as the decoders' own checks do; the
+    // canvas itself is gone once written.
+    const std::uint32_t width = imageDataRGBA.width(), height = imageDataRGBA.height();
     imaging::catchingOutOfMemory(
         [&] { captionAndExport(photo.name(), texts, imageDataRGBA, ttffont, pipeline); },
-        [&] { stop(imaging::notEnoughMemory(imageDataRGBA.width(), imageDataRGBA.height()).error()); });
+        [&] { stop(imaging::notEnoughMemory(width, height).error()); });
 }
 
 int run() {

@@ -12,37 +12,29 @@ Result<imaging::Canvas*> Photo::canvas() {
 }
 
 PhotoPipeline::PhotoPipeline(std::string directory, std::vector<std::string> names, const imaging::Font& ttffont,
-                             unsigned threads, std::size_t photosAhead)
+                             unsigned threads, std::size_t canvases)
     : directory_(std::move(directory)),
       names_(std::move(names)),
       ttffont_(ttffont),
-      photosAhead_(threads > 1 ? photosAhead : 0),
+      canvases_(threads > 1 ? canvases : 1),
       writer_(threads) {}
 
 PhotoPipeline::~PhotoPipeline() {
     for (Ahead& ahead : ahead_) {
         if (ahead.reader.joinable()) ahead.reader.join();
     }
-    dropPhotoInHand();
-}
-
-void PhotoPipeline::dropPhotoInHand() noexcept {
-    // No task made ahead may read the canvas once it is freed.
-    writer_.dropPiecesAhead();
-    inHand_.reset();
 }
 
 Photo* PhotoPipeline::next() {
-    dropPhotoInHand();
+    inHand_.reset();
     if (handedOut_ == names_.size()) return nullptr;
     const std::size_t index = handedOut_++;
     const std::string path = pathOf(index);
     std::optional<PhotoRead> read = takeReadAhead(path);
-    // Read here, the encoder being idle, which compresses the rows above the captions meanwhile.
     if (!read) read = readPhoto(path, names_[index], ttffont_, &writer_);
     inHand_.emplace(Photo(names_[index], std::move(*read)));
     // A photo that fails ends the run in its turn: reading beyond it would be in vain.
-    if (inHand_->read_.complete()) startReadingAhead();
+    if (inHand_->read_.complete()) startReadingAhead(nullptr);
     return &*inHand_;
 }
 
@@ -58,13 +50,19 @@ std::optional<PhotoRead> PhotoPipeline::takeReadAhead(const std::string& path) {
     return read;
 }
 
-void PhotoPipeline::startReadingAhead() {
-    while (ahead_.size() < photosAhead_ && nextIndex() < names_.size()) {
+std::size_t PhotoPipeline::canvasesHeld() const {
+    const bool inHandHolds = inHand_ && inHand_->read_.canvas && inHand_->read_.canvas->sizeBytes() > 0;
+    return ahead_.size() + (inHandHolds ? 1 : 0);
+}
+
+void PhotoPipeline::startReadingAhead(const std::string* writtenOutput) {
+    while (canvasesHeld() < canvases_ && nextIndex() < names_.size()) {
         const std::size_t index = nextIndex();
         try {
             Ahead& ahead = ahead_.emplace_back();
+            if (writtenOutput != nullptr) ahead.writtenSince.push_back(*writtenOutput);
             ahead.reader = std::thread([this, &ahead, path = pathOf(index), name = names_[index]] {
-                ahead.read = readPhoto(path, name, ttffont_, nullptr);
+                ahead.read = readPhoto(path, name, ttffont_, &writer_);
             });
         } catch (const std::system_error&) {
             // Without a thread the photo is read in its turn, as on one core.
@@ -91,9 +89,17 @@ bool PhotoPipeline::stillValid(const Ahead& ahead, const std::string& path) {
     return true;
 }
 
-Result<> PhotoPipeline::write(const imaging::Canvas& canvas, platform::OutputFile& out) {
+Result<> PhotoPipeline::write(platform::OutputFile& out) {
     for (Ahead& ahead : ahead_) ahead.writtenSince.push_back(out.path());
-    return writer_.write(canvas, out);
+    PhotoRead& read = inHand_->read_;
+    auto written = writer_.write(*read.canvas, out, read.piecesAhead.get());
+    if (!written) return written;
+    // The picture is in the file: its canvas makes room for a photo after it, read while the
+    // file is put in place.
+    read.piecesAhead.reset();
+    read.canvas = imaging::Canvas();
+    startReadingAhead(&out.path());
+    return written;
 }
 
 }  // namespace photocap::batch

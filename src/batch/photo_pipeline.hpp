@@ -1,15 +1,18 @@
 #pragma once
-// The run's photos, one ahead: while the photo in hand is captioned and written, the next one is
-// read (opened, its EXIF read, its picture decoded into its own canvas) on a thread of its own.
-// It owns all work done ahead of its turn, also the rows that the PNG writer compresses while a
-// picture still decodes, so what the user sees stays that of a run that takes one photo at a time:
+// The run's photos, read ahead: while the photo in hand is captioned and written, the next one is
+// read (opened, its EXIF read, its picture decoded into its own canvas) on a thread of its own,
+// and the writer's workers compress its rows above the captions as they decode, between the
+// pieces of the photo in hand. Once the photo in hand is written its canvas goes, and the photo
+// after the next is read too, so two decode at once while the file is put in place and the next
+// photo is written. It owns all work done ahead of its turn, so what the user sees stays that of
+// a run that takes one photo at a time:
 //   - a photo's result, failure included, shows only when the caller takes it, after the photo
 //     before it is written;
-//   - a photo read ahead whose file is not the one its name leads to once the photo before is
-//     written (a link to that output, say) is read again, as that run would read it;
+//   - a photo read ahead whose file is not the one its name leads to once the photos before are
+//     written (a link to such an output, say) is read again, as that run would read it;
 //   - on one core nothing is read ahead: no thread and no second canvas.
-// Each photo read ahead holds a canvas besides the one in hand: one photo ahead, the default, keeps
-// two canvases at most. More would hide more of the single-threaded JPEG decode, for a canvas each.
+// Two canvases at most are held at once, the one in hand's included: more would hide more of the
+// single-threaded JPEG decode, for a canvas each.
 
 #include <cstddef>
 #include <deque>
@@ -44,9 +47,10 @@ private:
 class PhotoPipeline {
 public:
     // The photos are `directory` + each name, taken in the order given; `threads` workers encode,
-    // and up to `photosAhead` photos are read ahead of the one in hand, each on its own thread.
+    // and photos are read ahead of the one in hand, each on its own thread, while fewer than
+    // `canvases` canvases are held.
     PhotoPipeline(std::string directory, std::vector<std::string> names, const imaging::Font& ttffont,
-                  unsigned threads, std::size_t photosAhead = 1);
+                  unsigned threads, std::size_t canvases = 2);
     ~PhotoPipeline();
     PhotoPipeline(const PhotoPipeline&) = delete;
     PhotoPipeline& operator=(const PhotoPipeline&) = delete;
@@ -55,8 +59,9 @@ public:
     // is gone.
     Photo* next();
 
-    // Writes the canvas of the photo in hand to out as PNG (imaging::PngWriter::write).
-    Result<> write(const imaging::Canvas& canvas, platform::OutputFile& out);
+    // Writes the canvas of the photo in hand to out as PNG (imaging::PngWriter::write). Once it is
+    // written the canvas is gone: an empty one stands in its place.
+    Result<> write(platform::OutputFile& out);
 
 private:
     // One photo being read ahead, on its own thread while that is joinable.
@@ -71,17 +76,19 @@ private:
     // The photo after the one in hand and those read ahead.
     std::size_t nextIndex() const { return handedOut_ + ahead_.size(); }
     std::optional<PhotoRead> takeReadAhead(const std::string& path);
-    void startReadingAhead();
+    std::size_t canvasesHeld() const;
+    // Starts reading the photos after, while the canvases allow; `writtenOutput`, when given, is an
+    // output just written whose file is not yet in place.
+    void startReadingAhead(const std::string* writtenOutput);
     static bool stillValid(const Ahead& ahead, const std::string& path);
-    void dropPhotoInHand() noexcept;
 
     const std::string directory_;
     const std::vector<std::string> names_;
     const imaging::Font& ttffont_;
-    const std::size_t photosAhead_;
+    const std::size_t canvases_;
     std::size_t handedOut_ = 0;
-    // Declared before the photos: the writer's tasks that read a canvas are waited for in the
-    // destructor's body, before any canvas goes.
+    // Declared before the photos: what its workers make ahead of a photo's turn is waited for as
+    // that photo goes, and the workers must still be there.
     imaging::PngWriter writer_;
     std::optional<Photo> inHand_;
     // The photos after the one in hand, in order; a deque, so a reader's element never moves.

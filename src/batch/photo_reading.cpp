@@ -47,7 +47,7 @@ Result<imaging::Canvas> decodeCanvas(platform::InputFile& inputFile2, imaging::D
 
 PhotoRead readPhoto(const std::string& path, const std::string& name, const imaging::Font& ttffont,
                     imaging::PngWriter* writer) {
-    PhotoRead read{.texts = PhotoTexts{}, .canvas = imaging::Canvas{}, .source = std::nullopt};
+    PhotoRead read{.texts = PhotoTexts{}, .canvas = imaging::Canvas{}, .piecesAhead = nullptr, .source = std::nullopt};
     Opened inputFile = openPhoto(path);
     if (!inputFile.file) {
         read.texts = std::unexpected(inputFile.file.error());
@@ -61,16 +61,15 @@ PhotoRead readPhoto(const std::string& path, const std::string& name, const imag
         read.canvas = std::unexpected(inputFile2.file.error());
         return read;
     }
-    imaging::DecodeProgress* progress = nullptr;
     if (writer != nullptr) {
         try {
             const auto captions = captionTextsOf(name, *read.texts);
-            progress = &writer->makePiecesAhead(imaging::captionReach(ttffont, captions));
+            read.piecesAhead = writer->makePiecesAhead(imaging::captionReach(ttffont, captions));
         } catch (const std::bad_alloc&) {
             // Compressing early only saves time.
         }
     }
-    read.canvas = decodeCanvas(*inputFile2.file, progress);
+    read.canvas = decodeCanvas(*inputFile2.file, read.piecesAhead.get());
     if (inputFile.identity && inputFile.identity == inputFile2.identity) read.source = inputFile.identity;
     // The two files close here, the second first.
     return read;

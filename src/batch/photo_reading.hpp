@@ -3,6 +3,7 @@
 // second open, the decode into its canvas), with the failure the run stops at kept as a value, so
 // that a photo read ahead of its turn shows it only when its turn comes.
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,14 +21,17 @@ struct PhotoRead {
     Result<PhotoTexts> texts;
     // The picture stage's canvas or its failure; read only when the texts were.
     Result<imaging::Canvas> canvas;
+    // What the writer made of the canvas while it decoded. Declared after the canvas, so it goes
+    // first: its tasks read the canvas.
+    std::unique_ptr<imaging::PiecesAhead> piecesAhead;
     // The file both opens read, when they read one and the same; nothing otherwise.
     std::optional<platform::FileIdentity> source;
 
     bool complete() const { return texts && canvas && source; }
 };
 
-// Reads the photo at `path` named `name`. With `writer`, which must then be idle, the rows above
-// the captions are compressed while the picture decodes (the writer holds them for this canvas).
+// Reads the photo at `path` named `name`. With `writer`, the rows above the captions are
+// compressed on its workers while the picture decodes, beside whatever else they are doing.
 // Memory running out is one of its failures, worded with the picture's size once that is known.
 PhotoRead readPhoto(const std::string& path, const std::string& name, const imaging::Font& ttffont,
                     imaging::PngWriter* writer);

@@ -4,10 +4,12 @@
 
 namespace photocap::platform {
 
-// Every photo allocates a canvas and buffers of the same few sizes. By default the C library
-// returns such large blocks to the system when they are freed, and the next photo pays the page
-// faults of touching them anew (about 20 ms per 12-megapixel canvas). Keeping them in the heap
-// lets the next photo reuse pages already mapped.
+// Every photo allocates buffers of the same few sizes. By default the C library returns blocks
+// from 128 KiB up to the system when they are freed, and the next photo pays the page faults of
+// touching them anew. Keeping those below 16 MiB in the heap lets the next photo reuse pages
+// already mapped. Canvases of 4 megapixels and more still come from the system and go back to it:
+// in the heap, the room a freed canvas leaves is taken by the smaller blocks that two photos
+// decoding at once allocate before the next canvas, and the heap grew by about a canvas a photo.
 void keepLargeBlocksForReuse();
 
 // Every thread reserves address space of its own: a stack as large as the stack limit (8 MiB by

@@ -43,15 +43,14 @@ Bytes tallJpeg() {
 
 Bytes captionedPng(const Bytes& jpeg, const imaging::Font& font, const imaging::CaptionTexts& texts,
                    imaging::PngWriter& writer, bool whileDecoding) {
-    imaging::DecodeProgress* progress =
-        whileDecoding ? &writer.makePiecesAhead(imaging::captionReach(font, texts)) : nullptr;
-    auto picture = imaging::decodePicture(jpeg, progress);
+    const auto ahead = whileDecoding ? writer.makePiecesAhead(imaging::captionReach(font, texts)) : nullptr;
+    auto picture = imaging::decodePicture(jpeg, ahead.get());
     EXPECT_TRUE(picture);
     if (!picture) return {};
     imaging::Canvas canvas = imaging::imageToRGBA(std::move(*picture));
     imaging::drawCaptions(canvas, font, texts);
     MemorySink sink;
-    EXPECT_TRUE(writer.write(canvas, sink));
+    EXPECT_TRUE(writer.write(canvas, sink, ahead.get()));
     return sink.bytes;
 }
 

@@ -70,8 +70,8 @@ TEST(OutOfMemory, EveryLimitEndsWithOneFailureLine) {
     const Bytes photo = photoOf24Megapixels();
     // The shared libraries need about 8 MiB before the program runs at all, start-up little more,
     // so a font padded to 24 MiB stands for start-up running short. On two cores the photo needs
-    // about 130 MiB (the file, the canvas, the encoder's buffers); near that a run may also finish,
-    // but it must never die of a signal. The encoder's working set grows a little with its threads,
+    // about 110 to 130 MiB (the file, the canvas, the encoder's buffers); near that a run may also
+    // finish, but it must never die of a signal. The encoder's working set grows a little with its threads,
     // so the table runs on two cores, where the limits hit the same stages on any machine, and once
     // on every core, where it must hold as well.
     struct Case {
@@ -80,7 +80,7 @@ TEST(OutOfMemory, EveryLimitEndsWithOneFailureLine) {
         bool mayFinish = false;
     };
     const Case cases[] = {{12, true},  {16, true},  {24, true},   {16, false},        {32, false},
-                          {64, false}, {96, false}, {110, false}, {120, false, true}, {125, false, true},
+                          {64, false}, {96, false}, {110, false, true}, {120, false, true}, {125, false, true},
                           {130, false, true}, {135, false, true}};
     const std::vector<int> cpus = allowedCpus();
     for (const std::size_t cores : {std::size_t{2}, cpus.size()}) {

@@ -123,22 +123,37 @@ TEST(ReadingAhead, APhotoLinkedToAnEarlierOutputReadsTheNewOutput) {
     const Bytes good = photoJpeg();
     const AloneRun goodAlone = runAlone("a.jpg", good);
     ASSERT_EQ(goodAlone.result.status, 0);
-    // The output a.jpg becomes carries no EXIF: read as a photo, it fails as this run shows.
-    const AloneRun outputAsPhoto = runAlone("b.jpg", goodAlone.output);
-    ASSERT_EQ(outputAsPhoto.result.status, 1);
+    // The next photo is read while a.jpg is written; the one after it from when a.jpg's file is
+    // complete until it is put in place.
+    struct Case {
+        const char* link;
+        std::vector<std::string> between;
+    };
+    const Case cases[] = {{"b.jpg", {}}, {"c.jpg", {"b.jpg"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        // The output a.jpg becomes carries no EXIF: read as a photo, it fails as this run shows.
+        const AloneRun outputAsPhoto = runAlone(c.link, goodAlone.output);
+        ASSERT_EQ(outputAsPhoto.result.status, 1);
 
-    PhotoTree tree;
-    tree.write("a.jpg", good);
-    // Before the run, output/a.jpg is a small photo that reads well and fast: read before a.jpg is
-    // written, b.jpg would pass.
-    std::filesystem::create_symlink(tree.output() / "a.jpg", tree.root() / "b.jpg");
-    tree.write("output/a.jpg", photoJpeg(120, 90));
-    const RunResult result = tree.run();
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, exported("a.jpg"));
-    EXPECT_EQ(withoutTimestamp(result.err), withoutTimestamp(outputAsPhoto.result.err));
-    EXPECT_TRUE(tree.readOutput("a.jpg") == goodAlone.output);
-    EXPECT_FALSE(fs::exists(tree.output() / "b.jpg"));
+        PhotoTree tree;
+        tree.write("a.jpg", good);
+        std::string expectedOut = exported("a.jpg");
+        for (const std::string& name : c.between) {
+            tree.write(name, photoJpeg(900, 700));
+            expectedOut += exported(name);
+        }
+        // Before the run, output/a.jpg is a small photo that reads well and fast: read before
+        // a.jpg is in place, the link would pass.
+        std::filesystem::create_symlink(tree.output() / "a.jpg", tree.root() / c.link);
+        tree.write("output/a.jpg", photoJpeg(120, 90));
+        const RunResult result = tree.run();
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, expectedOut);
+        EXPECT_EQ(withoutTimestamp(result.err), withoutTimestamp(outputAsPhoto.result.err));
+        EXPECT_TRUE(tree.readOutput("a.jpg") == goodAlone.output);
+        EXPECT_FALSE(fs::exists(tree.output() / c.link));
+    }
 }
 
 TEST(ReadingAhead, AFolderRunWritesWhatEachPhotoAloneWrites) {

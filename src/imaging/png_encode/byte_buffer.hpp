@@ -31,6 +31,15 @@ public:
         capacity_ = size;
     }
 
+    // Holds exactly the first size bytes, to keep them long without the room beyond.
+    void shrinkTo(std::size_t size) {
+        if (size >= capacity_) return;
+        auto exact = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        if (size > 0) std::memcpy(exact.get(), bytes_.get(), size);
+        bytes_ = std::move(exact);
+        capacity_ = size;
+    }
+
 private:
     std::unique_ptr<std::uint8_t[]> bytes_;
     std::size_t capacity_ = 0;

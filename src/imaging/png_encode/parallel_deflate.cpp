@@ -6,6 +6,7 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include "imaging/png_encode/pieces_ahead.hpp"
 #include "imaging/png_encode/png_encode_errors.hpp"
 #include "imaging/picture/picture_errors.hpp"
 
@@ -19,40 +20,50 @@ std::size_t slotsFor(const WorkerPool& pool) { return pool.threaded() ? 2 * std:
 
 }  // namespace
 
+PieceStream::PieceStream(const std::uint8_t* pixels, const StreamLayout& layout)
+    : pixels(pixels),
+      layout(layout),
+      totalBytes(layout.totalBytes()),
+      pieceCount(ceilDiv(totalBytes, ParallelDeflater::pieceBytes)) {}
+
 ParallelDeflater::ParallelDeflater(WorkerPool& pool, std::size_t heldCap)
     : pool_(pool), scratch_(std::make_unique<WorkerScratch[]>(pool.size())), slots_(slotsFor(pool)), heldCap_(heldCap) {}
 
 ParallelDeflater::~ParallelDeflater() = default;
 
-Result<std::uint32_t> ParallelDeflater::makePieceOrFail(std::uint64_t piece, Slot& slot, unsigned worker) {
+Result<std::uint32_t> ParallelDeflater::makePieceOrFail(const PieceStream& stream, std::uint64_t piece,
+                                                        PieceSlot& slot, unsigned worker) {
     WorkerScratch& scratch = scratch_[worker];
     const std::uint64_t begin = piece * pieceBytes;
-    const std::uint64_t end = std::min(totalBytes_, begin + pieceBytes);
+    const std::uint64_t end = std::min(stream.totalBytes, begin + pieceBytes);
     const auto size = static_cast<std::size_t>(end - begin);
     scratch.filtered.reserve(pieceBytes);
     // Every task chooses the filter of the row cut at its start on its own: the same choice as
     // the task before makes, for the cost of one row, so no task waits for another.
-    const std::uint64_t lineBytes = layout_.lineBytes();
-    scratch.filterer.fill(pixels_, layout_, begin / lineBytes, (end - 1) / lineBytes, begin, end, std::nullopt,
-                          scratch.filtered.data());
+    const std::uint64_t lineBytes = stream.layout.lineBytes();
+    scratch.filterer.fill(stream.pixels, stream.layout, begin / lineBytes, (end - 1) / lineBytes, begin, end,
+                          std::nullopt, scratch.filtered.data());
     const std::span<std::uint8_t> input(scratch.filtered.data(), size);
     const std::uint32_t adler = libdeflate_adler32(1, input.data(), input.size());
-    auto compressed = scratch.compressor.compress(input, piece + 1 == pieceCount_, slot.bytes);
+    auto compressed = scratch.compressor.compress(input, piece + 1 == stream.pieceCount, slot.bytes);
     if (!compressed) return std::unexpected(std::move(compressed.error()));
     slot.size = *compressed;
     return adler;
 }
 
-void ParallelDeflater::makePiece(std::uint64_t piece, Slot& slot, unsigned worker) {
+void ParallelDeflater::makePiece(const PieceStream& stream, PieceTasks& tasks, std::uint64_t piece,
+                                 PieceSlot& slot, unsigned worker) {
     bool skip;
     {
         std::lock_guard lock(mutex_);
-        skip = cancelled_;
+        skip = tasks.cancelled;
     }
     if (!skip) {
         // Nothing may leave a worker's thread: running out of memory is this piece's error.
         try {
-            auto adler = makePieceOrFail(piece, slot, worker);
+            auto adler = makePieceOrFail(stream, piece, slot, worker);
+            // A piece made ahead is held until its canvas is written: as much as its bytes.
+            if (adler && tasks.held) slot.bytes.shrinkTo(slot.size);
             if (adler) {
                 slot.adler = *adler;
             } else {
@@ -64,108 +75,79 @@ void ParallelDeflater::makePiece(std::uint64_t piece, Slot& slot, unsigned worke
     }
     std::lock_guard lock(mutex_);
     slot.done = true;
-    if (slot.held) aheadReserved_ = aheadReserved_ - pieceBytes + slot.size;
-    --outstanding_;
+    if (tasks.held) {
+        // The piece now holds its compressed size instead of the whole piece reserved for it.
+        tasks.heldBytes = tasks.heldBytes - pieceBytes + slot.size;
+        heldTotal_ = heldTotal_ - pieceBytes + slot.size;
+    }
+    --tasks.outstanding;
     progress_.notify_all();
 }
 
-Result<> ParallelDeflater::post(std::uint64_t piece, Slot& slot) {
+Result<> ParallelDeflater::post(const PieceStream& stream, PieceTasks& tasks, std::uint64_t piece, PieceSlot& slot) {
     {
         std::lock_guard lock(mutex_);
         slot.done = false;
         slot.size = 0;
         slot.error.reset();
         slot.outOfMemory = false;
-        ++outstanding_;
+        ++tasks.outstanding;
     }
     try {
-        pool_.post([this, piece, &slot](unsigned worker) { makePiece(piece, slot, worker); });
+        pool_.post([this, &stream, &tasks, piece, &slot](unsigned worker) { makePiece(stream, tasks, piece, slot, worker); });
     } catch (const std::bad_alloc&) {
         std::lock_guard lock(mutex_);
-        --outstanding_;
+        --tasks.outstanding;
         return std::unexpected(outOfMemory());
     }
     return {};
 }
 
-void ParallelDeflater::setPicture(const std::uint8_t* pixels, const StreamLayout& layout) {
-    pixels_ = pixels;
-    layout_ = layout;
-    totalBytes_ = layout.totalBytes();
-    pieceCount_ = ceilDiv(totalBytes_, pieceBytes);
+bool ParallelDeflater::reserveHeld(PieceTasks& tasks) {
+    std::lock_guard lock(mutex_);
+    if (heldTotal_ + pieceBytes > heldCap_) return false;
+    heldTotal_ += pieceBytes;
+    tasks.heldBytes += pieceBytes;
+    return true;
 }
 
-ParallelDeflater::Slot& ParallelDeflater::slotOf(std::uint64_t piece, std::uint64_t heldCount) {
-    return piece < heldCount ? held_[piece] : slots_[piece % slots_.size()];
+void ParallelDeflater::releaseHeld(PieceTasks& tasks, std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    tasks.heldBytes -= bytes;
+    heldTotal_ -= bytes;
 }
 
-void ParallelDeflater::startAhead(const std::uint8_t* pixels, const StreamLayout& layout, std::uint64_t stableRows) {
-    dropAhead();
-    if (!pool_.threaded()) return;
-    setPicture(pixels, layout);
-    // The last piece is compressed as the end of the stream, so it waits for run().
-    const std::uint64_t stableBytes = std::min<std::uint64_t>(stableRows, layout.height) * layout.lineBytes();
-    aheadLimit_ = std::min(stableBytes / pieceBytes, pieceCount_ - 1);
-    held_.resize(static_cast<std::size_t>(aheadLimit_));
-    for (Slot& slot : held_) slot.held = true;
-    ahead_ = true;
-}
-
-void ParallelDeflater::rowsReady(std::uint64_t rows) noexcept {
-    if (!ahead_) return;
-    // A piece is ready once the row of its last byte is.
-    const std::uint64_t readyBytes = std::min<std::uint64_t>(rows, layout_.height) * layout_.lineBytes();
-    while (aheadPosted_ < aheadLimit_ && (aheadPosted_ + 1) * pieceBytes <= readyBytes) {
-        {
-            std::lock_guard lock(mutex_);
-            if (aheadReserved_ + pieceBytes > heldCap_) return;
-            aheadReserved_ += pieceBytes;
-        }
-        bool posted = false;
-        try {
-            posted = post(aheadPosted_, held_[aheadPosted_]).has_value();
-        } catch (const std::bad_alloc&) {
-        }
-        if (!posted) {
-            // Making pieces ahead only saves time: run() makes the rest.
-            std::lock_guard lock(mutex_);
-            aheadReserved_ -= pieceBytes;
-            aheadLimit_ = aheadPosted_;
-            return;
-        }
-        ++aheadPosted_;
-    }
-}
-
-void ParallelDeflater::dropAhead() noexcept {
+void ParallelDeflater::waitFor(PieceTasks& tasks, bool cancel) noexcept {
     std::unique_lock lock(mutex_);
-    cancelled_ = true;
-    progress_.wait(lock, [this] { return outstanding_ == 0; });
-    cancelled_ = false;
-    ahead_ = false;
-    held_.clear();
-    aheadLimit_ = 0;
-    aheadPosted_ = 0;
-    aheadReserved_ = 0;
-    pixels_ = nullptr;
+    if (cancel) tasks.cancelled = true;
+    progress_.wait(lock, [&] { return tasks.outstanding == 0; });
+    tasks.cancelled = false;
+}
+
+void ParallelDeflater::waitUntilDone(const PieceSlot& slot) {
+    std::unique_lock lock(mutex_);
+    progress_.wait(lock, [&] { return slot.done; });
 }
 
 std::size_t ParallelDeflater::heldBytes() {
     std::lock_guard lock(mutex_);
-    return aheadReserved_;
+    return heldTotal_;
 }
 
-Result<std::uint32_t> ParallelDeflater::run(const Canvas& canvas, const StreamLayout& layout, const Emit& emit) {
-    const bool sameAsAhead = ahead_ && pixels_ == canvas.data() && layout_.width == layout.width &&
-                             layout_.height == layout.height && layout_.colourType == layout.colourType;
-    if (!sameAsAhead) {
-        dropAhead();
-        setPicture(canvas.data(), layout);
+Result<std::uint32_t> ParallelDeflater::run(const Canvas& canvas, const StreamLayout& layout, const Emit& emit,
+                                            PiecesAhead* ahead) {
+    const PieceStream stream(canvas.data(), layout);
+    if (ahead != nullptr && !ahead->serves(canvas.data(), layout)) {
+        ahead->drop();
+        ahead = nullptr;
     }
-    ahead_ = false;
-    // Pieces below heldCount were posted ahead into held_; the ring makes the rest.
-    const std::uint64_t heldCount = sameAsAhead ? aheadPosted_ : 0;
+    // Pieces below heldCount were posted ahead into ahead's slots; the ring makes the rest.
+    const std::uint64_t heldCount = ahead != nullptr ? ahead->posted_ : 0;
+    const auto slotOf = [&](std::uint64_t piece) -> PieceSlot& {
+        return piece < heldCount ? ahead->slots_[piece] : slots_[piece % slots_.size()];
+    };
 
+    PieceTasks tasks;
     std::uint32_t adler = static_cast<std::uint32_t>(adler32(0, nullptr, 0));
     std::optional<Error> failure;
     bool outOfMemory = false;
@@ -173,19 +155,18 @@ Result<std::uint32_t> ParallelDeflater::run(const Canvas& canvas, const StreamLa
     // Nothing may unwind past this function while workers still read the canvas: memory running
     // out on this thread ends the work like a failed piece does.
     try {
-        for (std::uint64_t next = 0; next < pieceCount_ && !failure; ++next) {
+        for (std::uint64_t next = 0; next < stream.pieceCount && !failure; ++next) {
             // Keep every ring slot busy, also while held pieces are emitted; the slot of the piece
             // emitted last is the one refilled.
-            while (posted < pieceCount_ && posted < std::max(next, heldCount) + slots_.size() && !failure) {
+            while (posted < stream.pieceCount && posted < std::max(next, heldCount) + slots_.size() && !failure) {
                 const std::uint64_t piece = posted++;
-                if (auto ok = post(piece, slots_[piece % slots_.size()]); !ok) failure = std::move(ok.error());
+                if (auto ok = post(stream, tasks, piece, slots_[piece % slots_.size()]); !ok) {
+                    failure = std::move(ok.error());
+                }
             }
             if (failure) break;
-            Slot& slot = slotOf(next, heldCount);
-            {
-                std::unique_lock lock(mutex_);
-                progress_.wait(lock, [&] { return slot.done; });
-            }
+            PieceSlot& slot = slotOf(next);
+            waitUntilDone(slot);
             if (slot.outOfMemory) {
                 outOfMemory = true;
                 break;
@@ -199,20 +180,20 @@ Result<std::uint32_t> ParallelDeflater::run(const Canvas& canvas, const StreamLa
                 break;
             }
             const std::uint64_t begin = next * pieceBytes;
-            const auto length = static_cast<z_off_t>(std::min(totalBytes_, begin + pieceBytes) - begin);
+            const auto length = static_cast<z_off_t>(std::min(stream.totalBytes, begin + pieceBytes) - begin);
             adler = static_cast<std::uint32_t>(adler32_combine(adler, slot.adler, length));
-            if (slot.held) slot.bytes = ByteBuffer{};  // written: its memory is free for the ring
+            if (next < heldCount) {
+                // Written: its memory is free for the pieces made ahead of the next canvas.
+                slot.bytes = ByteBuffer{};
+                releaseHeld(ahead->tasks_, slot.size);
+            }
         }
     } catch (const std::bad_alloc&) {
         outOfMemory = true;
     }
     // After a failure, tasks still queued see the flag and return at once; none may outlive run.
-    {
-        std::unique_lock lock(mutex_);
-        if (failure || outOfMemory) cancelled_ = true;
-        progress_.wait(lock, [this] { return outstanding_ == 0; });
-    }
-    dropAhead();
+    waitFor(tasks, failure || outOfMemory);
+    if (ahead != nullptr) ahead->drop();
     if (outOfMemory) return std::unexpected(imaging::outOfMemory());
     if (failure) return std::unexpected(std::move(*failure));
     return adler;

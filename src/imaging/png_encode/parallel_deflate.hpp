@@ -9,10 +9,9 @@
 // holds the compressed pieces between their task and their turn, so the filtered picture never
 // exists in full.
 //
-// Compressing ahead: while a canvas is still being decoded, the pieces that lie wholly in rows
-// that are final already and that nothing draws on later can be made early. They are held, up to
-// a cap of compressed bytes, until run() is called for the same pixels and layout, which emits
-// them first; the bytes are the same as if run() had made them.
+// Pieces of other canvases can be made ahead of their run meanwhile, while those canvases still
+// decode (pieces_ahead.hpp); run() emits them first when it is handed them. What all of them hold
+// together is capped, so the run's memory stays within its canvases plus a bounded amount.
 
 #include <condition_variable>
 #include <cstddef>
@@ -33,6 +32,41 @@
 
 namespace photocap::imaging {
 
+class PiecesAhead;
+
+// The filtered stream of one canvas, as its pieces' tasks read it.
+struct PieceStream {
+    PieceStream() = default;
+    PieceStream(const std::uint8_t* pixels, const StreamLayout& layout);
+
+    const std::uint8_t* pixels = nullptr;
+    StreamLayout layout;
+    std::uint64_t totalBytes = 0;
+    std::uint64_t pieceCount = 0;
+};
+
+// One piece between its task and its turn to be emitted.
+struct PieceSlot {
+    ByteBuffer bytes;
+    std::size_t size = 0;
+    std::uint32_t adler = 1;
+    std::optional<Error> error;
+    // Set, instead of error, when memory ran out: making an error's text could itself fail.
+    bool outOfMemory = false;
+    bool done = false;
+};
+
+// The tasks one owner posted (a run, or the pieces made ahead for one canvas), waited for and
+// cancelled together. Guarded by the deflater's lock.
+struct PieceTasks {
+    std::size_t outstanding = 0;  // posted, not yet finished
+    bool cancelled = false;       // tasks not yet started return at once
+    // Made ahead only: their bytes count against the deflater's cap, a piece in flight as a whole
+    // uncompressed piece, a finished one as its compressed size until it is emitted or dropped.
+    bool held = false;
+    std::size_t heldBytes = 0;
+};
+
 class ParallelDeflater {
 public:
     // The cut points of the stream: a constant, so the file is the same for any number of threads.
@@ -43,9 +77,10 @@ public:
 
     using Emit = std::function<Result<>(std::span<const std::uint8_t>)>;
 
-    // What the pieces made ahead may hold at most. Without a cap they would be three quarters of
-    // the compressed picture (33 MB at 24 MP); this keeps the peak within the canvas plus 64 MiB.
-    static constexpr std::size_t heldBytesCap = 24 * 1024 * 1024;
+    // What the pieces made ahead may hold at most, all canvases together: enough to keep every
+    // worker busy through the gap between two photos (about 25 pieces of a noisy photo), little
+    // beside the two canvases, the two files being decoded and the ring, which stay within 64 MiB.
+    static constexpr std::size_t heldBytesCap = 8 * 1024 * 1024;
 
     // `heldCap` bounds the bytes held by pieces made ahead (smaller in tests).
     explicit ParallelDeflater(WorkerPool& pool, std::size_t heldCap = heldBytesCap);
@@ -59,68 +94,47 @@ public:
     std::size_t slotCount() const { return slots_.size(); }
 
     // Hands the raw deflate data of the whole stream to emit, in order, from the calling thread.
-    // The first failure, of a task or of emit, ends the work; no task of this call runs on
-    // afterwards. Returns the Adler-32 of the uncompressed stream.
-    Result<std::uint32_t> run(const Canvas& canvas, const StreamLayout& layout, const Emit& emit);
+    // The pieces `ahead` made are emitted first when they were made from this canvas as this
+    // layout; `ahead` is done with afterwards either way. The first failure, of a task or of emit,
+    // ends the work; no task of this call runs on afterwards. Returns the Adler-32 of the
+    // uncompressed stream.
+    Result<std::uint32_t> run(const Canvas& canvas, const StreamLayout& layout, const Emit& emit,
+                              PiecesAhead* ahead = nullptr);
 
-    // Prepares to compress ahead the pieces of the canvas at `pixels` that end above row
-    // `stableRows`, the last piece excepted. Does nothing without worker threads: the decoding
-    // thread would make them itself. Drops what an earlier start held.
-    void startAhead(const std::uint8_t* pixels, const StreamLayout& layout, std::uint64_t stableRows);
-    // The first `rows` rows are final: posts the pieces they complete, while the cap allows.
-    void rowsReady(std::uint64_t rows) noexcept;
-    // Stops compressing ahead, waits for the tasks that read the canvas and frees what they made.
-    void dropAhead() noexcept;
-    // Pieces posted ahead so far (for tests).
-    std::uint64_t piecesAhead() const { return aheadPosted_; }
-    // Compressed bytes the pieces made ahead hold now (for tests).
+    // Compressed bytes the pieces made ahead hold now, all canvases together (for tests).
     std::size_t heldBytes();
 
 private:
-    struct Slot {
-        ByteBuffer bytes;
-        std::size_t size = 0;
-        std::uint32_t adler = 1;
-        std::optional<Error> error;
-        // Set, instead of error, when memory ran out: making an error's text could itself fail.
-        bool outOfMemory = false;
-        bool done = false;
-        bool held = false;  // one of the pieces made ahead
-    };
+    friend class PiecesAhead;
+
     struct WorkerScratch {
         StreamFilterer filterer;
         ByteBuffer filtered;
         PieceCompressor compressor;
     };
 
-    void setPicture(const std::uint8_t* pixels, const StreamLayout& layout);
-    Slot& slotOf(std::uint64_t piece, std::uint64_t heldCount);
-    Result<> post(std::uint64_t piece, Slot& slot);
-    void makePiece(std::uint64_t piece, Slot& slot, unsigned worker);
-    Result<std::uint32_t> makePieceOrFail(std::uint64_t piece, Slot& slot, unsigned worker);
+    bool threaded() const { return pool_.threaded(); }
+    // Counts a piece about to be made ahead against the cap; false when it would pass the cap.
+    bool reserveHeld(PieceTasks& tasks);
+    // What an emitted or dropped piece made ahead held is free again.
+    void releaseHeld(PieceTasks& tasks, std::size_t bytes);
+    Result<> post(const PieceStream& stream, PieceTasks& tasks, std::uint64_t piece, PieceSlot& slot);
+    // Waits for the tasks of `tasks`; with `cancel`, those not yet started do nothing.
+    void waitFor(PieceTasks& tasks, bool cancel) noexcept;
+    void waitUntilDone(const PieceSlot& slot);
+    void makePiece(const PieceStream& stream, PieceTasks& tasks, std::uint64_t piece, PieceSlot& slot,
+                   unsigned worker);
+    Result<std::uint32_t> makePieceOrFail(const PieceStream& stream, std::uint64_t piece, PieceSlot& slot,
+                                          unsigned worker);
 
     WorkerPool& pool_;
     std::unique_ptr<WorkerScratch[]> scratch_;
-    std::vector<Slot> slots_;
-
-    // Pieces made ahead, index = piece; sized once per start, so a task's slot never moves.
-    std::vector<Slot> held_;
-    bool ahead_ = false;              // held_ belongs to the picture below
-    std::uint64_t aheadLimit_ = 0;    // pieces that may be made ahead
-    std::uint64_t aheadPosted_ = 0;
-    std::size_t heldCap_;
-    std::size_t aheadReserved_ = 0;   // guarded by mutex_: held bytes, a piece's size while in flight
-
-    // The picture of the current run or of the pieces made ahead.
-    const std::uint8_t* pixels_ = nullptr;
-    StreamLayout layout_;
-    std::uint64_t totalBytes_ = 0;
-    std::uint64_t pieceCount_ = 0;
+    std::vector<PieceSlot> slots_;
+    const std::size_t heldCap_;
 
     std::mutex mutex_;
     std::condition_variable progress_;  // a task has finished
-    std::size_t outstanding_ = 0;       // posted tasks not yet finished
-    bool cancelled_ = false;
+    std::size_t heldTotal_ = 0;         // guarded by mutex_: the held bytes of every PiecesAhead
 };
 
 }  // namespace photocap::imaging

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <new>
 
-#include "imaging/png_encode/pieces_ahead_feed.hpp"
 #include "imaging/png_encode/filtered_stream.hpp"
 #include "imaging/png_encode/parallel_deflate.hpp"
 #include "imaging/png_encode/png_encode_errors.hpp"
@@ -26,7 +25,7 @@ constexpr std::size_t scanBytes = 4 * 1024 * 1024;
 }  // namespace
 
 struct PngWriter::Engine {
-    explicit Engine(unsigned threads) : pool(threads), deflater(pool), piecesAhead(deflater) {}
+    explicit Engine(unsigned threads) : pool(threads), deflater(pool) {}
 
     PngColourType colourTypeOf(const Canvas& canvas) {
         const auto bytes = canvas.bytes();
@@ -41,40 +40,36 @@ struct PngWriter::Engine {
 
     WorkerPool pool;
     ParallelDeflater deflater;
-    PiecesAheadFeed piecesAhead;
 };
 
 PngWriter::PngWriter(unsigned threads) : engine_(std::make_unique<Engine>(threads)) {}
 
 PngWriter::~PngWriter() = default;
 
-DecodeProgress& PngWriter::makePiecesAhead(std::uint64_t changedRows) {
-    engine_->piecesAhead.expect(changedRows);
-    return engine_->piecesAhead;
+std::unique_ptr<PiecesAhead> PngWriter::makePiecesAhead(std::uint64_t changedRows) {
+    return std::make_unique<PiecesAhead>(engine_->deflater, changedRows);
 }
 
-void PngWriter::dropPiecesAhead() noexcept { engine_->deflater.dropAhead(); }
-
-Result<> PngWriter::write(const Canvas& canvas, ByteSink& out) {
+Result<> PngWriter::write(const Canvas& canvas, ByteSink& out, PiecesAhead* ahead) {
     if (canvas.width() == 0 || canvas.height() == 0) {
-        engine_->deflater.dropAhead();
+        if (ahead != nullptr) ahead->canvasDropped();
         return pngEncodeFailure(PngEncodeError::invalidImageSize, {std::to_string(canvas.width()), std::to_string(canvas.height())});
     }
     // The workers turn their own allocation failures into errors; this catches the caller's. Either
     // way the run reports it as any stage does once the picture's size is known.
     Result<> written;
     try {
-        written = writeImage(canvas, out);
+        written = writeImage(canvas, out, ahead);
     } catch (const std::bad_alloc&) {
         written = std::unexpected(outOfMemory());
     }
     // Whatever ended the writing, no task made ahead reads the canvas after it.
-    engine_->deflater.dropAhead();
+    if (ahead != nullptr) ahead->canvasDropped();
     if (!written) return std::unexpected(withPictureSize(std::move(written.error()), canvas.width(), canvas.height()));
     return written;
 }
 
-Result<> PngWriter::writeImage(const Canvas& canvas, ByteSink& out) {
+Result<> PngWriter::writeImage(const Canvas& canvas, ByteSink& out, PiecesAhead* ahead) {
     const StreamLayout layout{canvas.width(), canvas.height(), engine_->colourTypeOf(canvas)};
 
     if (auto ok = out.write(png::signature); !ok) return ok;
@@ -82,9 +77,8 @@ Result<> PngWriter::writeImage(const Canvas& canvas, ByteSink& out) {
 
     IdatWriter idat(out);
     if (auto ok = idat.append(zlibHeader); !ok) return ok;
-    auto adler = engine_->deflater.run(canvas, layout, [&](std::span<const std::uint8_t> bytes) {
-        return idat.append(bytes);
-    });
+    auto adler = engine_->deflater.run(
+        canvas, layout, [&](std::span<const std::uint8_t> bytes) { return idat.append(bytes); }, ahead);
     if (!adler) return std::unexpected(std::move(adler.error()));
     std::array<std::uint8_t, 4> trailer;
     putBigEndian32(trailer.data(), *adler);

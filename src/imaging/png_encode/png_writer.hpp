@@ -11,6 +11,7 @@
 #include "error.hpp"
 #include "imaging/picture/canvas.hpp"
 #include "imaging/picture/decode_progress.hpp"
+#include "imaging/png_encode/pieces_ahead.hpp"
 
 namespace photocap::imaging {
 
@@ -22,23 +23,22 @@ public:
     PngWriter(const PngWriter&) = delete;
     PngWriter& operator=(const PngWriter&) = delete;
 
-    // Writes the canvas as a PNG file to out, each chunk once it is complete. A canvas without
-    // pixels fails before anything is written; the first failing write ends the encoding with its
-    // error and nothing more is written.
-    Result<> write(const Canvas& canvas, ByteSink& out);
+    // Writes the canvas as a PNG file to out, each chunk once it is complete, emitting first what
+    // `ahead` made of this canvas (it is done with afterwards either way). A canvas without pixels
+    // fails before anything is written; the first failing write ends the encoding with its error
+    // and nothing more is written.
+    Result<> write(const Canvas& canvas, ByteSink& out, PiecesAhead* ahead = nullptr);
 
-    // Pieces made ahead of write(): the progress to hand the decoder of the next canvas. Its rows
-    // above the bottom `changedRows`, which nothing changes after decoding, are filtered and
-    // compressed as they arrive and held (within a cap) for write(), which uses them when it
-    // writes that canvas as an opaque picture and drops them otherwise. The bytes written are the
-    // same either way.
-    DecodeProgress& makePiecesAhead(std::uint64_t changedRows);
-    // Drops the pieces made ahead and waits for the tasks still reading the canvas: for a photo
-    // that ends before write(), before its canvas is freed (batch::PhotoPipeline does so).
-    void dropPiecesAhead() noexcept;
+    // Pieces made ahead of write(), the progress to hand the decoder of a canvas: its rows above
+    // the bottom `changedRows`, which nothing changes after decoding, are filtered and compressed
+    // as they arrive, beside any other canvas's writing, and held (within a cap shared by all) for
+    // write(), which uses them when it writes that canvas as an opaque picture and drops them
+    // otherwise. The bytes written are the same either way. It must not outlive the writer, and
+    // must go before the canvas it is handed does.
+    std::unique_ptr<PiecesAhead> makePiecesAhead(std::uint64_t changedRows);
 
 private:
-    Result<> writeImage(const Canvas& canvas, ByteSink& out);
+    Result<> writeImage(const Canvas& canvas, ByteSink& out, PiecesAhead* ahead);
 
     struct Engine;
     std::unique_ptr<Engine> engine_;

@@ -9,10 +9,10 @@
 namespace photocap::platform {
 
 void keepLargeBlocksForReuse() {
-    constexpr int oneGiB = 1 << 30;
-    // Blocks up to 1 GiB come from the heap, and freed ones stay there for the next photo.
-    ::mallopt(M_MMAP_THRESHOLD, oneGiB);
-    ::mallopt(M_TRIM_THRESHOLD, oneGiB);
+    // Blocks below 16 MiB come from the heap, and freed ones stay there for the next photo.
+    constexpr int canvasSized = 16 << 20;
+    ::mallopt(M_MMAP_THRESHOLD, canvasSized);
+    ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
 }
 
 // The workers' deepest stack is libdeflate's compressor and the filter choice, a few tens of KiB,

@@ -1,15 +1,19 @@
 // Pieces compressed ahead while a canvas is still being decoded: the file is the same as when every
 // piece is made at the end, wherever the captions start, for any thread count, when the canvas
-// turns out translucent or is another one, and what is held never passes the cap.
+// turns out translucent or is another one, while another canvas is being written, and what is
+// held never passes the cap.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <thread>
 
 #include "imaging/png_encode/parallel_deflate.hpp"
+#include "imaging/png_encode/pieces_ahead.hpp"
 #include "support/png_checks.hpp"
 #include "imaging/png_encode/png_writer.hpp"
 #include "platform/cores.hpp"
@@ -64,10 +68,11 @@ TEST(EncodingWhileDecoding, WritesTheSameBytesWhereverTheCaptionsStart) {
             SCOPED_TRACE(threads);
             PngWriter writer(threads);
             Canvas canvas = Canvas::allocateChecked(1200, 1600);
-            decodeInBands(decoded, canvas, writer.makePiecesAhead(c.changedRows));
+            const auto ahead = writer.makePiecesAhead(c.changedRows);
+            decodeInBands(decoded, canvas, *ahead);
             drawOverBottom(canvas, c.changedRows);
             pngtest::RecordingSink sink;
-            ASSERT_TRUE(writer.write(canvas, sink));
+            ASSERT_TRUE(writer.write(canvas, sink, ahead.get()));
             EXPECT_TRUE(sink.joined() == plain);
         }
     }
@@ -79,56 +84,96 @@ TEST(EncodingWhileDecoding, PiecesMadeAheadAreDroppedWhenTheyCannotServe) {
     PngWriter writer(4);
     const auto writeAfterProgress = [&](const Canvas& reported, const Canvas& written) {
         Canvas canvas = Canvas::allocateChecked(reported.width(), reported.height());
-        decodeInBands(reported, canvas, writer.makePiecesAhead(0));
+        const auto ahead = writer.makePiecesAhead(0);
+        decodeInBands(reported, canvas, *ahead);
         pngtest::RecordingSink sink;
-        EXPECT_TRUE(writer.write(&reported == &written ? canvas : written, sink));
+        EXPECT_TRUE(writer.write(&reported == &written ? canvas : written, sink, ahead.get()));
         return sink.joined();
     };
     // A canvas with alpha: the pieces made as opaque rows must not be used.
     EXPECT_TRUE(writeAfterProgress(translucent, translucent) == encode(translucent));
     // Another canvas is written than the one decoded.
     EXPECT_TRUE(writeAfterProgress(opaque, translucent) == encode(translucent));
-    // A decoder that frees its canvas: the next photo is written as if nothing had been made.
+    // A decoder that frees its canvas: nothing made of it is used, also when its memory is the
+    // next canvas's.
     {
-        Canvas canvas = Canvas::allocateChecked(opaque.width(), opaque.height());
-        DecodeProgress& progress = writer.makePiecesAhead(0);
-        decodeInBands(opaque, canvas, progress);
-        progress.canvasDropped();
+        auto canvas = std::make_unique<Canvas>(Canvas::allocateChecked(opaque.width(), opaque.height()));
+        const auto ahead = writer.makePiecesAhead(0);
+        decodeInBands(opaque, *canvas, *ahead);
+        ahead->canvasDropped();
+        std::memcpy(canvas->data(), translucent.data(), translucent.sizeBytes());
+        pngtest::RecordingSink sink;
+        ASSERT_TRUE(writer.write(*canvas, sink, ahead.get()));
+        EXPECT_TRUE(sink.joined() == encode(translucent));
     }
-    pngtest::RecordingSink sink;
-    ASSERT_TRUE(writer.write(translucent, sink));
-    EXPECT_TRUE(sink.joined() == encode(translucent));
     EXPECT_TRUE(writeAfterProgress(opaque, opaque) == encode(opaque));
 }
 
-TEST(EncodingWhileDecoding, HoldsNoMoreThanTheCap) {
-    // 2000 x 2200 opaque: 26 pieces, the cap three of them.
+TEST(EncodingWhileDecoding, TheNextCanvasIsCompressedWhileThisOneIsWritten) {
+    // Two photos of a folder: the second decodes on a thread of its own, its pieces made between
+    // the first one's, and each file is as if written alone.
+    const Canvas first = pngtest::photoLikeCanvas(1200, 1600, 0, 1);
+    const Canvas second = pngtest::photoLikeCanvas(1300, 1500, 0, 2);
+    for (unsigned threads : {2u, 4u, platform::availableCores()}) {
+        SCOPED_TRACE(threads);
+        PngWriter writer(threads);
+        Canvas firstCanvas = Canvas::allocateChecked(first.width(), first.height());
+        const auto firstAhead = writer.makePiecesAhead(300);
+        decodeInBands(first, firstCanvas, *firstAhead);
+        drawOverBottom(firstCanvas, 300);
+
+        Canvas secondCanvas = Canvas::allocateChecked(second.width(), second.height());
+        const auto secondAhead = writer.makePiecesAhead(200);
+        std::thread reader([&] { decodeInBands(second, secondCanvas, *secondAhead, 16); });
+        pngtest::RecordingSink firstFile;
+        const bool firstWritten = writer.write(firstCanvas, firstFile, firstAhead.get()).has_value();
+        reader.join();
+        drawOverBottom(secondCanvas, 200);
+        pngtest::RecordingSink secondFile;
+        ASSERT_TRUE(firstWritten);
+        ASSERT_TRUE(writer.write(secondCanvas, secondFile, secondAhead.get()));
+
+        Canvas expected = pngtest::photoLikeCanvas(1200, 1600, 0, 1);
+        drawOverBottom(expected, 300);
+        EXPECT_TRUE(firstFile.joined() == encode(expected));
+        expected = pngtest::photoLikeCanvas(1300, 1500, 0, 2);
+        drawOverBottom(expected, 200);
+        EXPECT_TRUE(secondFile.joined() == encode(expected));
+    }
+}
+
+TEST(EncodingWhileDecoding, HoldsNoMoreThanTheCapForAllCanvasesTogether) {
+    // 2000 x 2200 opaque: 26 pieces each, the cap five of them, shared by two canvases.
     const Canvas canvas = pngtest::photoLikeCanvas(2000, 2200);
+    const Canvas other = pngtest::photoLikeCanvas(2000, 2200, 0, 3);
     const StreamLayout layout{canvas.width(), canvas.height(), PngColourType::truecolour};
-    const std::size_t cap = 3 * ParallelDeflater::pieceBytes;
+    const std::size_t cap = 5 * ParallelDeflater::pieceBytes;
     WorkerPool pool(4);
     ParallelDeflater deflater(pool, cap);
-    deflater.startAhead(canvas.data(), layout, canvas.height());
-    for (std::uint32_t rows = 16; rows < canvas.height(); rows += 16) {
-        deflater.rowsReady(rows);
+    PiecesAhead ahead(deflater, 0), otherAhead(deflater, 0);
+    for (std::uint32_t rows = 16; rows <= canvas.height(); rows += 16) {
+        ahead.rowsDecoded(canvas.data(), canvas.width(), canvas.height(), rows);
+        otherAhead.rowsDecoded(other.data(), other.width(), other.height(), rows);
         EXPECT_LE(deflater.heldBytes(), cap);
     }
-    EXPECT_GE(deflater.piecesAhead(), 3u);
-    EXPECT_LT(deflater.piecesAhead(), 25u);  // the cap stopped it before the rows did
+    EXPECT_GE(ahead.piecesPosted() + otherAhead.piecesPosted(), 5u);
+    EXPECT_LT(ahead.piecesPosted() + otherAhead.piecesPosted(), 40u);  // the cap stopped it before the rows did
 
-    Bytes ahead, plain;
     const auto into = [](Bytes& bytes) {
         return [&bytes](std::span<const std::uint8_t> piece) -> Result<> {
             bytes.insert(bytes.end(), piece.begin(), piece.end());
             return {};
         };
     };
-    const auto aheadAdler = deflater.run(canvas, layout, into(ahead));
     ParallelDeflater fresh(pool);
-    const auto plainAdler = fresh.run(canvas, layout, into(plain));
-    ASSERT_TRUE(aheadAdler && plainAdler);
-    EXPECT_EQ(*aheadAdler, *plainAdler);
-    EXPECT_TRUE(ahead == plain);
+    for (auto [picture, made] : {std::pair{&canvas, &ahead}, std::pair{&other, &otherAhead}}) {
+        Bytes withAhead, plain;
+        const auto aheadAdler = deflater.run(*picture, layout, into(withAhead), made);
+        const auto plainAdler = fresh.run(*picture, layout, into(plain));
+        ASSERT_TRUE(aheadAdler && plainAdler);
+        EXPECT_EQ(*aheadAdler, *plainAdler);
+        EXPECT_TRUE(withAhead == plain);
+    }
     EXPECT_EQ(deflater.heldBytes(), 0u);
 }
 
