@@ -94,7 +94,12 @@ Result<> ParallelDeflater::post(const PieceStream& stream, PieceTasks& tasks, st
         ++tasks.outstanding;
     }
     try {
-        pool_.post([this, &stream, &tasks, piece, &slot](unsigned worker) { makePiece(stream, tasks, piece, slot, worker); });
+        auto task = [this, &stream, &tasks, piece, &slot](unsigned worker) { makePiece(stream, tasks, piece, slot, worker); };
+        if (tasks.held) {
+            pool_.postAhead(std::move(task));
+        } else {
+            pool_.post(std::move(task));
+        }
     } catch (const std::bad_alloc&) {
         std::lock_guard lock(mutex_);
         --tasks.outstanding;

@@ -30,14 +30,18 @@ WorkerPool::~WorkerPool() {
     for (auto& thread : threads_) thread.join();
 }
 
-void WorkerPool::post(Task task) {
+void WorkerPool::post(Task task) { enqueue(std::move(task), tasks_); }
+
+void WorkerPool::postAhead(Task task) { enqueue(std::move(task), tasksAhead_); }
+
+void WorkerPool::enqueue(Task task, std::deque<Task>& queue) {
     if (threads_.empty()) {
         task(0);
         return;
     }
     {
         std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
+        queue.push_back(std::move(task));
     }
     wake_.notify_one();
 }
@@ -81,10 +85,11 @@ void WorkerPool::serve(unsigned worker) {
         Task task;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-            if (tasks_.empty()) return;  // stopping, and nothing is left to run
-            task = std::move(tasks_.front());
-            tasks_.pop_front();
+            wake_.wait(lock, [this] { return stopping_ || !tasks_.empty() || !tasksAhead_.empty(); });
+            std::deque<Task>& queue = tasks_.empty() ? tasksAhead_ : tasks_;
+            if (queue.empty()) return;  // stopping, and nothing is left to run
+            task = std::move(queue.front());
+            queue.pop_front();
         }
         task(worker);
     }

@@ -35,6 +35,9 @@ public:
 
     // Tasks are taken in the order posted.
     void post(Task task);
+    // A task ahead of its turn: taken, in the order posted, only when no task posted with post()
+    // waits, so work done ahead fills the time the work in hand leaves idle and never delays it.
+    void postAhead(Task task);
 
     // Runs job(index, worker) for every index below count and returns when all have finished. An
     // exception of a job, or of the posting, is carried to the caller and thrown there once every
@@ -43,10 +46,12 @@ public:
 
 private:
     void serve(unsigned worker);
+    void enqueue(Task task, std::deque<Task>& queue);
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Task> tasks_;
+    std::deque<Task> tasksAhead_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

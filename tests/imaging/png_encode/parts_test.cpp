@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <new>
 #include <vector>
 
@@ -121,6 +125,53 @@ TEST(WorkerPool, StartsNoThreadForOneCoreAndCarriesAJobsExceptionToTheCaller) {
         pool.forEach(5, [&](std::size_t, unsigned) { ++runs; });  // the pool still serves
         EXPECT_EQ(runs.load(), 55);
     }
+}
+
+TEST(WorkerPool, TakesTasksAheadOnlyWhenNoOtherTaskWaits) {
+    WorkerPool pool(2);
+    std::mutex mutex;
+    std::condition_variable opened;
+    int gatesOpen = 0;
+    std::string order;
+    const auto gate = [&](int number) {
+        return [&, number](unsigned) {
+            std::unique_lock lock(mutex);
+            opened.wait(lock, [&] { return gatesOpen >= number; });
+        };
+    };
+    const auto record = [&](char name) {
+        return [&, name](unsigned) {
+            std::lock_guard lock(mutex);
+            order.push_back(name);
+        };
+    };
+    const auto open = [&](int number) {
+        {
+            std::lock_guard lock(mutex);
+            gatesOpen = number;
+        }
+        opened.notify_all();
+    };
+    // One worker stays at the second gate to the end, so the other takes every task, in the order
+    // it picks them; the tasks ahead are queued first.
+    pool.post(gate(1));
+    pool.post(gate(2));
+    pool.postAhead(record('x'));
+    pool.postAhead(record('y'));
+    pool.post(record('a'));
+    pool.post(record('b'));
+    open(1);
+    for (;;) {
+        std::lock_guard lock(mutex);
+        if (order.size() == 4) break;
+    }
+    open(2);
+    EXPECT_EQ(order, "abxy");
+    // Without worker threads a task ahead runs at once, as any other.
+    WorkerPool inlinePool(1);
+    bool ran = false;
+    inlinePool.postAhead([&](unsigned) { ran = true; });
+    EXPECT_TRUE(ran);
 }
 
 }  // namespace
