@@ -31,7 +31,7 @@ Photo* PhotoPipeline::next() {
     const std::size_t index = handedOut_++;
     const std::string path = pathOf(index);
     std::optional<PhotoRead> read = takeReadAhead(path);
-    if (!read) read = readPhoto(path, names_[index], ttffont_, &writer_);
+    if (!read) read = readPhoto(path, names_[index], ttffont_, &writer_, !ahead_.empty());
     inHand_.emplace(Photo(names_[index], std::move(*read)));
     // A photo that fails ends the run in its turn: reading beyond it would be in vain.
     if (inHand_->read_.complete()) startReadingAhead(nullptr);
@@ -62,7 +62,7 @@ void PhotoPipeline::startReadingAhead(const std::string* writtenOutput) {
             Ahead& ahead = ahead_.emplace_back();
             if (writtenOutput != nullptr) ahead.writtenSince.push_back(*writtenOutput);
             ahead.reader = std::thread([this, &ahead, path = pathOf(index), name = names_[index]] {
-                ahead.read = readPhoto(path, name, ttffont_, &writer_);
+                ahead.read = readPhoto(path, name, ttffont_, &writer_, true);
             });
         } catch (const std::system_error&) {
             // Without a thread the photo is read in its turn, as on one core.

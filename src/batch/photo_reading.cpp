@@ -46,7 +46,7 @@ Result<imaging::Canvas> decodeCanvas(platform::InputFile& inputFile2, imaging::D
 }  // namespace
 
 PhotoRead readPhoto(const std::string& path, const std::string& name, const imaging::Font& ttffont,
-                    imaging::PngWriter* writer) {
+                    imaging::PngWriter* writer, bool besideAnother) {
     PhotoRead read{.texts = PhotoTexts{}, .canvas = imaging::Canvas{}, .piecesAhead = nullptr, .source = std::nullopt};
     Opened inputFile = openPhoto(path);
     if (!inputFile.file) {
@@ -64,7 +64,7 @@ PhotoRead readPhoto(const std::string& path, const std::string& name, const imag
     if (writer != nullptr) {
         try {
             const auto captions = captionTextsOf(name, *read.texts);
-            read.piecesAhead = writer->makePiecesAhead(imaging::captionReach(ttffont, captions));
+            read.piecesAhead = writer->makePiecesAhead(imaging::captionReach(ttffont, captions), besideAnother);
         } catch (const std::bad_alloc&) {
             // Compressing early only saves time.
         }

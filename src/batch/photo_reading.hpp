@@ -31,9 +31,10 @@ struct PhotoRead {
 };
 
 // Reads the photo at `path` named `name`. With `writer`, the rows above the captions are
-// compressed on its workers while the picture decodes, beside whatever else they are doing.
+// compressed on its workers while the picture decodes, beside whatever else they are doing; less
+// of them are held when the photo is read `besideAnother` canvas.
 // Memory running out is one of its failures, worded with the picture's size once that is known.
 PhotoRead readPhoto(const std::string& path, const std::string& name, const imaging::Font& ttffont,
-                    imaging::PngWriter* writer);
+                    imaging::PngWriter* writer, bool besideAnother);
 
 }  // namespace photocap::batch

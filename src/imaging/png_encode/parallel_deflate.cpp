@@ -26,8 +26,8 @@ PieceStream::PieceStream(const std::uint8_t* pixels, const StreamLayout& layout)
       totalBytes(layout.totalBytes()),
       pieceCount(ceilDiv(totalBytes, ParallelDeflater::pieceBytes)) {}
 
-ParallelDeflater::ParallelDeflater(WorkerPool& pool, std::size_t heldCap)
-    : pool_(pool), scratch_(std::make_unique<WorkerScratch[]>(pool.size())), slots_(slotsFor(pool)), heldCap_(heldCap) {}
+ParallelDeflater::ParallelDeflater(WorkerPool& pool, HeldCaps caps)
+    : pool_(pool), scratch_(std::make_unique<WorkerScratch[]>(pool.size())), slots_(slotsFor(pool)), caps_(caps) {}
 
 ParallelDeflater::~ParallelDeflater() = default;
 
@@ -75,11 +75,8 @@ void ParallelDeflater::makePiece(const PieceStream& stream, PieceTasks& tasks, s
     }
     std::lock_guard lock(mutex_);
     slot.done = true;
-    if (tasks.held) {
-        // The piece now holds its compressed size instead of the whole piece reserved for it.
-        tasks.heldBytes = tasks.heldBytes - pieceBytes + slot.size;
-        heldTotal_ = heldTotal_ - pieceBytes + slot.size;
-    }
+    // The piece now holds its compressed size instead of the whole piece reserved for it.
+    if (tasks.held) countHeld(tasks, slot.size, pieceBytes);
     --tasks.outstanding;
     progress_.notify_all();
 }
@@ -110,16 +107,21 @@ Result<> ParallelDeflater::post(const PieceStream& stream, PieceTasks& tasks, st
 
 bool ParallelDeflater::reserveHeld(PieceTasks& tasks) {
     std::lock_guard lock(mutex_);
-    if (heldTotal_ + pieceBytes > heldCap_) return false;
-    heldTotal_ += pieceBytes;
-    tasks.heldBytes += pieceBytes;
+    if (heldTotal_ + pieceBytes > caps_.all) return false;
+    if (tasks.beside && besideTotal_ + pieceBytes > caps_.beside) return false;
+    countHeld(tasks, pieceBytes, 0);
     return true;
 }
 
 void ParallelDeflater::releaseHeld(PieceTasks& tasks, std::size_t bytes) {
     std::lock_guard lock(mutex_);
-    tasks.heldBytes -= bytes;
-    heldTotal_ -= bytes;
+    countHeld(tasks, 0, bytes);
+}
+
+void ParallelDeflater::countHeld(PieceTasks& tasks, std::size_t added, std::size_t removed) {
+    tasks.heldBytes = tasks.heldBytes + added - removed;
+    heldTotal_ = heldTotal_ + added - removed;
+    if (tasks.beside) besideTotal_ = besideTotal_ + added - removed;
 }
 
 void ParallelDeflater::waitFor(PieceTasks& tasks, bool cancel) noexcept {

@@ -61,10 +61,25 @@ struct PieceSlot {
 struct PieceTasks {
     std::size_t outstanding = 0;  // posted, not yet finished
     bool cancelled = false;       // tasks not yet started return at once
-    // Made ahead only: their bytes count against the deflater's cap, a piece in flight as a whole
+    // Made ahead only: their bytes count against the deflater's caps, a piece in flight as a whole
     // uncompressed piece, a finished one as its compressed size until it is emitted or dropped.
     bool held = false;
+    // Made of a canvas decoded beside another one: within the smaller cap.
+    bool beside = false;
     std::size_t heldBytes = 0;
+};
+
+// What the pieces made ahead may hold at most, all canvases together.
+struct HeldCaps {
+    // A canvas decoded alone may have all its rows above the captions made while it decodes: three
+    // quarters of a compressed 12 MP picture, so that one photo is written about as soon as it is
+    // decoded. Without a cap they would be 33 MB at 24 MP.
+    std::size_t all = 24 * 1024 * 1024;
+    // Canvases decoded beside another one, so two canvases are held, share less: enough to keep
+    // every worker busy through the gap between two photos (about 25 pieces of a noisy photo), and
+    // little beside the two canvases, the two files being decoded and the ring, which stay within
+    // 64 MiB.
+    std::size_t beside = 8 * 1024 * 1024;
 };
 
 class ParallelDeflater {
@@ -77,13 +92,8 @@ public:
 
     using Emit = std::function<Result<>(std::span<const std::uint8_t>)>;
 
-    // What the pieces made ahead may hold at most, all canvases together: enough to keep every
-    // worker busy through the gap between two photos (about 25 pieces of a noisy photo), little
-    // beside the two canvases, the two files being decoded and the ring, which stay within 64 MiB.
-    static constexpr std::size_t heldBytesCap = 8 * 1024 * 1024;
-
-    // `heldCap` bounds the bytes held by pieces made ahead (smaller in tests).
-    explicit ParallelDeflater(WorkerPool& pool, std::size_t heldCap = heldBytesCap);
+    // `caps` bound the bytes held by pieces made ahead (smaller in tests).
+    explicit ParallelDeflater(WorkerPool& pool, HeldCaps caps = {});
     ~ParallelDeflater();
     ParallelDeflater(const ParallelDeflater&) = delete;
     ParallelDeflater& operator=(const ParallelDeflater&) = delete;
@@ -114,10 +124,12 @@ private:
     };
 
     bool threaded() const { return pool_.threaded(); }
-    // Counts a piece about to be made ahead against the cap; false when it would pass the cap.
+    // Counts a piece about to be made ahead against the caps; false when it would pass one.
     bool reserveHeld(PieceTasks& tasks);
     // What an emitted or dropped piece made ahead held is free again.
     void releaseHeld(PieceTasks& tasks, std::size_t bytes);
+    // Under mutex_: the bytes held by `tasks` grow by `added` and shrink by `removed`.
+    void countHeld(PieceTasks& tasks, std::size_t added, std::size_t removed);
     Result<> post(const PieceStream& stream, PieceTasks& tasks, std::uint64_t piece, PieceSlot& slot);
     // Waits for the tasks of `tasks`; with `cancel`, those not yet started do nothing.
     void waitFor(PieceTasks& tasks, bool cancel) noexcept;
@@ -130,11 +142,12 @@ private:
     WorkerPool& pool_;
     std::unique_ptr<WorkerScratch[]> scratch_;
     std::vector<PieceSlot> slots_;
-    const std::size_t heldCap_;
+    const HeldCaps caps_;
 
     std::mutex mutex_;
     std::condition_variable progress_;  // a task has finished
     std::size_t heldTotal_ = 0;         // guarded by mutex_: the held bytes of every PiecesAhead
+    std::size_t besideTotal_ = 0;       // guarded by mutex_: those of canvases decoded beside another
 };
 
 }  // namespace photocap::imaging

@@ -5,8 +5,8 @@
 
 namespace photocap::imaging {
 
-PiecesAhead::PiecesAhead(ParallelDeflater& deflater, std::uint64_t changedRows)
-    : deflater_(deflater), changedRows_(changedRows) {}
+PiecesAhead::PiecesAhead(ParallelDeflater& deflater, std::uint64_t changedRows, bool besideAnother)
+    : deflater_(deflater), changedRows_(changedRows), tasks_{.held = true, .beside = besideAnother} {}
 
 PiecesAhead::~PiecesAhead() { drop(); }
 

@@ -19,8 +19,9 @@ namespace photocap::imaging {
 
 class PiecesAhead final : public DecodeProgress {
 public:
-    // For a canvas of which all but the bottom `changedRows` rows stay as decoded.
-    PiecesAhead(ParallelDeflater& deflater, std::uint64_t changedRows);
+    // For a canvas of which all but the bottom `changedRows` rows stay as decoded; `besideAnother`
+    // when another canvas is held while it decodes, which keeps it within the smaller cap.
+    PiecesAhead(ParallelDeflater& deflater, std::uint64_t changedRows, bool besideAnother = false);
     ~PiecesAhead();
     PiecesAhead(const PiecesAhead&) = delete;
     PiecesAhead& operator=(const PiecesAhead&) = delete;
@@ -51,7 +52,7 @@ private:
     std::vector<PieceSlot> slots_;
     std::uint64_t limit_ = 0;   // pieces that may be made ahead
     std::uint64_t posted_ = 0;
-    PieceTasks tasks_{.held = true};
+    PieceTasks tasks_;
 };
 
 }  // namespace photocap::imaging

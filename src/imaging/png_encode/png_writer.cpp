@@ -46,8 +46,8 @@ PngWriter::PngWriter(unsigned threads) : engine_(std::make_unique<Engine>(thread
 
 PngWriter::~PngWriter() = default;
 
-std::unique_ptr<PiecesAhead> PngWriter::makePiecesAhead(std::uint64_t changedRows) {
-    return std::make_unique<PiecesAhead>(engine_->deflater, changedRows);
+std::unique_ptr<PiecesAhead> PngWriter::makePiecesAhead(std::uint64_t changedRows, bool besideAnother) {
+    return std::make_unique<PiecesAhead>(engine_->deflater, changedRows, besideAnother);
 }
 
 Result<> PngWriter::write(const Canvas& canvas, ByteSink& out, PiecesAhead* ahead) {

@@ -33,9 +33,10 @@ public:
     // the bottom `changedRows`, which nothing changes after decoding, are filtered and compressed
     // as they arrive, beside any other canvas's writing, and held (within a cap shared by all) for
     // write(), which uses them when it writes that canvas as an opaque picture and drops them
-    // otherwise. The bytes written are the same either way. It must not outlive the writer, and
+    // otherwise. The bytes written are the same either way. `besideAnother` when another canvas
+    // is held while this one decodes: then it holds less. It must not outlive the writer, and
     // must go before the canvas it is handed does.
-    std::unique_ptr<PiecesAhead> makePiecesAhead(std::uint64_t changedRows);
+    std::unique_ptr<PiecesAhead> makePiecesAhead(std::uint64_t changedRows, bool besideAnother = false);
 
 private:
     Result<> writeImage(const Canvas& canvas, ByteSink& out, PiecesAhead* ahead);

@@ -142,22 +142,25 @@ TEST(EncodingWhileDecoding, TheNextCanvasIsCompressedWhileThisOneIsWritten) {
     }
 }
 
-TEST(EncodingWhileDecoding, HoldsNoMoreThanTheCapForAllCanvasesTogether) {
-    // 2000 x 2200 opaque: 26 pieces each, the cap five of them, shared by two canvases.
+TEST(EncodingWhileDecoding, HoldsNoMoreThanTheCapsForAllCanvasesTogether) {
+    // 2000 x 2200 opaque: 26 pieces each. The cap is six of them for both canvases, two for the
+    // one decoded beside the other.
     const Canvas canvas = pngtest::photoLikeCanvas(2000, 2200);
     const Canvas other = pngtest::photoLikeCanvas(2000, 2200, 0, 3);
     const StreamLayout layout{canvas.width(), canvas.height(), PngColourType::truecolour};
-    const std::size_t cap = 5 * ParallelDeflater::pieceBytes;
+    const std::size_t cap = 6 * ParallelDeflater::pieceBytes;
     WorkerPool pool(4);
-    ParallelDeflater deflater(pool, cap);
-    PiecesAhead ahead(deflater, 0), otherAhead(deflater, 0);
+    ParallelDeflater deflater(pool, {.all = cap, .beside = 2 * ParallelDeflater::pieceBytes});
+    PiecesAhead ahead(deflater, 0), otherAhead(deflater, 0, true);
     for (std::uint32_t rows = 16; rows <= canvas.height(); rows += 16) {
-        ahead.rowsDecoded(canvas.data(), canvas.width(), canvas.height(), rows);
         otherAhead.rowsDecoded(other.data(), other.width(), other.height(), rows);
+        ahead.rowsDecoded(canvas.data(), canvas.width(), canvas.height(), rows);
         EXPECT_LE(deflater.heldBytes(), cap);
     }
-    EXPECT_GE(ahead.piecesPosted() + otherAhead.piecesPosted(), 5u);
+    EXPECT_GE(ahead.piecesPosted() + otherAhead.piecesPosted(), 6u);
     EXPECT_LT(ahead.piecesPosted() + otherAhead.piecesPosted(), 40u);  // the cap stopped it before the rows did
+    EXPECT_GE(otherAhead.piecesPosted(), 2u);
+    EXPECT_LT(otherAhead.piecesPosted(), ahead.piecesPosted());  // though it was fed first
 
     const auto into = [](Bytes& bytes) {
         return [&bytes](std::span<const std::uint8_t> piece) -> Result<> {
