@@ -9,9 +9,9 @@
 namespace photocap::platform {
 
 void keepLargeBlocksForReuse() {
-    // Blocks below 16 MiB come from the heap, and freed ones stay there for the next photo.
-    constexpr int canvasSized = 16 << 20;
-    ::mallopt(M_MMAP_THRESHOLD, canvasSized);
+    // Blocks below 4 MiB come from the heap, and freed ones stay there for the next photo.
+    constexpr int photoSized = 4 << 20;
+    ::mallopt(M_MMAP_THRESHOLD, photoSized);
     ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
 }
 
