@@ -16,7 +16,7 @@ PhotoPipeline::PhotoPipeline(std::string directory, std::vector<std::string> nam
     : directory_(std::move(directory)),
       names_(std::move(names)),
       ttffont_(ttffont),
-      canvases_(threads > 1 ? canvases : 1),
+      canvases_(threads > 1 ? canvases : 0),
       writer_(threads) {}
 
 PhotoPipeline::~PhotoPipeline() {

@@ -48,7 +48,7 @@ class PhotoPipeline {
 public:
     // The photos are `directory` + each name, taken in the order given; `threads` workers encode,
     // and photos are read ahead of the one in hand, each on its own thread, while fewer than
-    // `canvases` canvases are held.
+    // `canvases` canvases are held; on one thread none is, even once the one in hand is written.
     PhotoPipeline(std::string directory, std::vector<std::string> names, const imaging::Font& ttffont,
                   unsigned threads, std::size_t canvases = 2);
     ~PhotoPipeline();

@@ -1,12 +1,15 @@
 // A folder run reads each photo ahead of its turn, yet shows what a run taking one photo at a time
 // shows: the lines of a photo only after the photo before is written, a failure of the photo read
 // ahead exactly where that run stops, nothing of it when the photo before fails, a photo that is a
-// link to an earlier photo's output read as that output, and every output byte for byte that of a
-// run on the photo alone.
+// link to an earlier photo's output read as that output, every output byte for byte that of a
+// run on the photo alone, and on one core nothing read ahead at all.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <filesystem>
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <span>
 #include <string>
@@ -17,6 +20,7 @@
 #include "support/jpeg_builder.hpp"
 #include "support/png_builder.hpp"
 #include "support/run_tool.hpp"
+#include "support/started_run.hpp"
 #include "support/test_data.hpp"
 
 namespace photocap::testing {
@@ -185,6 +189,54 @@ TEST(ReadingAhead, AFolderRunWritesWhatEachPhotoAloneWrites) {
     for (std::size_t i = 0; i < photos.size(); ++i) {
         EXPECT_TRUE(folder.readOutput(photos[i].name) == expectedOutputs[i]) << photos[i].name;
     }
+}
+
+// Keeps this process, and the runs it starts, to one of its cores; the destructor gives the others
+// back.
+class OneCore {
+public:
+    OneCore() {
+        ::sched_getaffinity(0, sizeof all_, &all_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &all_)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        ::sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OneCore() { ::sched_setaffinity(0, sizeof all_, &all_); }
+    OneCore(const OneCore&) = delete;
+    OneCore& operator=(const OneCore&) = delete;
+
+private:
+    cpu_set_t all_;
+};
+
+std::size_t threadsOf(pid_t pid) {
+    std::error_code error;
+    std::size_t threads = 0;
+    for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/task", error), end; !error && it != end;
+         it.increment(error)) {
+        ++threads;
+    }
+    return threads;
+}
+
+TEST(ReadingAhead, OnOneCoreTheRunKeepsToOneThread) {
+    PHOTOCAP_NEED_TEST_DATA(fontPath());
+    if (toolIsWindows()) GTEST_SKIP() << "wine runs threads of its own";
+    const OneCore oneCore;
+    PhotoTree tree;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) tree.write(name, photoJpeg());
+    StartedRun run(tree);
+    std::size_t most = 0;
+    while (!run.endsWithin(std::chrono::milliseconds(1))) most = std::max(most, threadsOf(run.pid()));
+    const RunResult result = run.wait();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(most, 1u);
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ public:
     bool endsWithin(std::chrono::milliseconds timeout);
     void signal(int number) const;
     RunResult wait();
+    // The process started: the tool itself, or its launcher.
+    pid_t pid() const { return pid_; }
 
 private:
     // Polls until `done` holds or the run ends; the run's end counts as done only if `done` holds.
