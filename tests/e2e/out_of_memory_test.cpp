@@ -3,13 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
-
 #include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "support/cores_taken.hpp"
 #include "support/exif_builder.hpp"
 #include "support/jpeg_builder.hpp"
 #include "support/limited_run.hpp"
@@ -29,35 +28,6 @@ Bytes photoOf24Megapixels() {
     return jpegWithExif(fullTiff(), std::span(jpeg).subspan(2));
 }
 
-// The cores this process may run on, as CPU numbers.
-std::vector<int> allowedCpus() {
-    cpu_set_t allowed;
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return {0};
-    std::vector<int> cpus;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
-    }
-    return cpus;
-}
-
-// Keeps this process, and the runs it starts, to the first `count` of `cpus`; the destructor
-// gives all of them back.
-class CoresTaken {
-public:
-    CoresTaken(const std::vector<int>& cpus, std::size_t count) : cpus_(cpus) { pinTo(count); }
-    ~CoresTaken() { pinTo(cpus_.size()); }
-    CoresTaken(const CoresTaken&) = delete;
-    CoresTaken& operator=(const CoresTaken&) = delete;
-
-private:
-    void pinTo(std::size_t count) const {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        for (std::size_t i = 0; i < count && i < cpus_.size(); ++i) CPU_SET(cpus_[i], &set);
-        ::sched_setaffinity(0, sizeof set, &set);
-    }
-    std::vector<int> cpus_;
-};
 
 const std::string report = fullTiffReport("IMG_0001.JPG");
 

@@ -5,17 +5,17 @@
 // run on the photo alone, and on one core nothing read ahead at all.
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
-#include <filesystem>
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "imaging/decode_picture.hpp"
+#include "support/cores_taken.hpp"
 #include "support/exif_builder.hpp"
 #include "support/jpeg_builder.hpp"
 #include "support/png_builder.hpp"
@@ -191,30 +191,6 @@ TEST(ReadingAhead, AFolderRunWritesWhatEachPhotoAloneWrites) {
     }
 }
 
-// Keeps this process, and the runs it starts, to one of its cores; the destructor gives the others
-// back.
-class OneCore {
-public:
-    OneCore() {
-        ::sched_getaffinity(0, sizeof all_, &all_);
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &all_)) {
-                CPU_SET(cpu, &one);
-                break;
-            }
-        }
-        ::sched_setaffinity(0, sizeof one, &one);
-    }
-    ~OneCore() { ::sched_setaffinity(0, sizeof all_, &all_); }
-    OneCore(const OneCore&) = delete;
-    OneCore& operator=(const OneCore&) = delete;
-
-private:
-    cpu_set_t all_;
-};
-
 std::size_t threadsOf(pid_t pid) {
     std::error_code error;
     std::size_t threads = 0;
@@ -228,7 +204,7 @@ std::size_t threadsOf(pid_t pid) {
 TEST(ReadingAhead, OnOneCoreTheRunKeepsToOneThread) {
     PHOTOCAP_NEED_TEST_DATA(fontPath());
     if (toolIsWindows()) GTEST_SKIP() << "wine runs threads of its own";
-    const OneCore oneCore;
+    const CoresTaken oneCore(allowedCpus(), 1);
     PhotoTree tree;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) tree.write(name, photoJpeg());
     StartedRun run(tree);
