@@ -85,7 +85,6 @@ void captionAndExport(const std::string& name, const batch::PhotoTexts& texts, i
     auto outputFile = checkError(platform::OutputFile::create(outputDirectory + name));
     platform::printLine("Exporting...");
     checkError(pipeline.write(outputFile));
-    checkError(outputFile.commit());
 }
 
 // The photo was read, maybe ahead of its turn; what it shows, it shows now.

@@ -92,14 +92,16 @@ bool PhotoPipeline::stillValid(const Ahead& ahead, const std::string& path) {
 Result<> PhotoPipeline::write(platform::OutputFile& out) {
     for (Ahead& ahead : ahead_) ahead.writtenSince.push_back(out.path());
     PhotoRead& read = inHand_->read_;
-    auto written = writer_.write(*read.canvas, out, read.piecesAhead.get());
-    if (!written) return written;
-    // The picture is in the file: its canvas makes room for a photo after it, read while the
-    // file is put in place.
+    if (auto written = writer_.write(*read.canvas, out, read.piecesAhead.get()); !written) return written;
+    // The picture is in the file: its canvas makes room for a photo after it, read while the file
+    // is put in place where a file being read can be replaced (that photo may be a link to it).
     read.piecesAhead.reset();
     read.canvas = imaging::Canvas();
-    startReadingAhead(&out.path());
-    return written;
+    const bool readWhileCommitting = platform::commitReplacesOpenFiles();
+    if (readWhileCommitting) startReadingAhead(&out.path());
+    auto committed = out.commit();
+    if (committed && !readWhileCommitting) startReadingAhead(nullptr);
+    return committed;
 }
 
 }  // namespace photocap::batch

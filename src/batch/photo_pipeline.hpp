@@ -59,8 +59,9 @@ public:
     // is gone.
     Photo* next();
 
-    // Writes the canvas of the photo in hand to out as PNG (imaging::PngWriter::write). Once it is
-    // written the canvas is gone: an empty one stands in its place.
+    // Writes the canvas of the photo in hand to out as PNG (imaging::PngWriter::write) and puts
+    // the file in place (platform::OutputFile::commit). Once it is written the canvas is gone: an
+    // empty one stands in its place.
     Result<> write(platform::OutputFile& out);
 
 private:

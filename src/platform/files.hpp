@@ -115,4 +115,9 @@ private:
     std::string temporary_;
 };
 
+// Whether OutputFile::commit() replaces a file that this process still has open for reading. POSIX
+// renames over it; Windows refuses ("Access denied."), so there nothing may be read from an
+// output's path while the output is put in place.
+bool commitReplacesOpenFiles();
+
 }  // namespace photocap::platform
