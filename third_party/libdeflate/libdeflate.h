@@ -100,7 +100,7 @@ libdeflate_deflate_compress_unfinished(struct libdeflate_compressor *compressor,
  * libdeflate_deflate_compress_bound() returns a worst-case upper bound on the
  * number of bytes of compressed data that may be produced by compressing any
  * buffer of length less than or equal to 'in_nbytes' using
- * libdeflate_deflate_compress() with the specified compressor.  Mathematically,
+ * libdeflate_deflate_compress() with the given compressor.  Mathematically,
  * this bound will necessarily be a number greater than or equal to 'in_nbytes'.
  * It may be an overestimate of the true upper bound.  The return value is
  * guaranteed to be the same for all invocations with the same compressor and
@@ -230,7 +230,7 @@ enum libdeflate_result {
  *     uncompressed size as 'out_nbytes_avail' and pass NULL for
  *     'actual_out_nbytes_ret'.  This makes libdeflate_deflate_decompress() fail
  *     with LIBDEFLATE_SHORT_OUTPUT if the data decompressed to fewer than the
- *     specified number of bytes.
+ *     given number of bytes.
  *
  *   - If the actual uncompressed size is unknown, then provide a non-NULL
  *     'actual_out_nbytes_ret' and provide a buffer with some size
@@ -334,7 +334,7 @@ libdeflate_free_decompressor(struct libdeflate_decompressor *decompressor);
  * libdeflate_adler32() updates a running Adler-32 checksum with 'len' bytes of
  * data and returns the updated checksum.  When starting a new checksum, the
  * required initial value for 'adler' is 1.  This value is also returned when
- * 'buffer' is specified as NULL.
+ * 'buffer' is given as NULL.
  */
 LIBDEFLATEEXPORT uint32_t LIBDEFLATEAPI
 libdeflate_adler32(uint32_t adler, const void *buffer, size_t len);
@@ -344,7 +344,7 @@ libdeflate_adler32(uint32_t adler, const void *buffer, size_t len);
  * libdeflate_crc32() updates a running CRC-32 checksum with 'len' bytes of data
  * and returns the updated checksum.  When starting a new checksum, the required
  * initial value for 'crc' is 0.  This value is also returned when 'buffer' is
- * specified as NULL.
+ * given as NULL.
  */
 LIBDEFLATEEXPORT uint32_t LIBDEFLATEAPI
 libdeflate_crc32(uint32_t crc, const void *buffer, size_t len);

@@ -99,7 +99,7 @@ struct ColourCase {
     ExpectedModel model;
 };
 
-JpegFixture colourSpec(JpegColour colour, std::vector<std::pair<int, int>> sampling = {}) {
+JpegFixture colourFixture(JpegColour colour, std::vector<std::pair<int, int>> sampling = {}) {
     JpegFixture fixture;
     fixture.width = 37;
     fixture.height = 29;
@@ -110,55 +110,55 @@ JpegFixture colourSpec(JpegColour colour, std::vector<std::pair<int, int>> sampl
 
 std::vector<ColourCase> colourCases() {
     std::vector<ColourCase> cases;
-    cases.push_back({"grey", colourSpec(JpegColour::grey), ExpectedModel::grey});
+    cases.push_back({"grey", colourFixture(JpegColour::grey), ExpectedModel::grey});
     // One component decodes the same whatever factors the frame states.
-    cases.push_back({"grey_stated_2x2", colourSpec(JpegColour::grey, {{2, 2}}), ExpectedModel::grey});
+    cases.push_back({"grey_stated_2x2", colourFixture(JpegColour::grey, {{2, 2}}), ExpectedModel::grey});
     // The encoder's RGB: identifiers R, G, B and Adobe transform 0.
-    cases.push_back({"rgb_adobe_and_ids", colourSpec(JpegColour::rgb), ExpectedModel::rgb});
+    cases.push_back({"rgb_adobe_and_ids", colourFixture(JpegColour::rgb), ExpectedModel::rgb});
     {
-        JpegFixture s = colourSpec(JpegColour::rgb);
+        JpegFixture s = colourFixture(JpegColour::rgb);
         s.ids = {1, 2, 3};
         cases.push_back({"rgb_by_adobe_transform_0", s, ExpectedModel::rgb});
     }
     {
-        JpegFixture s = colourSpec(JpegColour::rgb);
+        JpegFixture s = colourFixture(JpegColour::rgb);
         s.adobe = false;
         cases.push_back({"rgb_by_identifiers", s, ExpectedModel::rgb});
     }
     {
-        JpegFixture s = colourSpec(JpegColour::rgb, {{2, 2}, {1, 1}, {1, 1}});
+        JpegFixture s = colourFixture(JpegColour::rgb, {{2, 2}, {1, 1}, {1, 1}});
         cases.push_back({"rgb_subsampled", s, ExpectedModel::rgb});
     }
     {
         // A JFIF marker makes it YCbCr whatever the identifiers and the Adobe marker say.
-        JpegFixture s = colourSpec(JpegColour::rgb);
+        JpegFixture s = colourFixture(JpegColour::rgb);
         s.jfif = true;
         cases.push_back({"rgb_identifiers_with_jfif", s, ExpectedModel::yCbCr});
     }
     {
         // Adobe transform 1 without JFIF: still RGB when the identifiers say so.
-        JpegFixture s = colourSpec(JpegColour::yCbCr);
+        JpegFixture s = colourFixture(JpegColour::yCbCr);
         s.jfif = false;
         s.adobe = true;
         s.ids = {'R', 'G', 'B'};
         cases.push_back({"rgb_identifiers_adobe_transform_1", s, ExpectedModel::rgb});
     }
     {
-        JpegFixture s = colourSpec(JpegColour::yCbCr);
+        JpegFixture s = colourFixture(JpegColour::yCbCr);
         s.jfif = false;
         s.adobe = true;
         cases.push_back({"ycbcr_adobe_transform_1", s, ExpectedModel::yCbCr});
     }
     {
-        JpegFixture s = colourSpec(JpegColour::yCbCr);
+        JpegFixture s = colourFixture(JpegColour::yCbCr);
         s.jfif = false;
         cases.push_back({"ycbcr_without_markers", s, ExpectedModel::yCbCr});
     }
-    cases.push_back({"cmyk", colourSpec(JpegColour::cmyk), ExpectedModel::adobeCmyk});
-    cases.push_back({"cmyk_2x2_1x1_1x1_2x2", colourSpec(JpegColour::cmyk, {{2, 2}, {1, 1}, {1, 1}, {2, 2}}),
+    cases.push_back({"cmyk", colourFixture(JpegColour::cmyk), ExpectedModel::adobeCmyk});
+    cases.push_back({"cmyk_2x2_1x1_1x1_2x2", colourFixture(JpegColour::cmyk, {{2, 2}, {1, 1}, {1, 1}, {2, 2}}),
                      ExpectedModel::adobeCmyk});
-    cases.push_back({"ycck", colourSpec(JpegColour::ycck), ExpectedModel::adobeYcck});
-    cases.push_back({"ycck_2x2_1x1_1x1_2x2", colourSpec(JpegColour::ycck, {{2, 2}, {1, 1}, {1, 1}, {2, 2}}),
+    cases.push_back({"ycck", colourFixture(JpegColour::ycck), ExpectedModel::adobeYcck});
+    cases.push_back({"ycck_2x2_1x1_1x1_2x2", colourFixture(JpegColour::ycck, {{2, 2}, {1, 1}, {1, 1}, {2, 2}}),
                      ExpectedModel::adobeYcck});
     return cases;
 }
@@ -185,7 +185,7 @@ Bytes patchAdobeTransform(Bytes file, std::uint8_t transform) {
 
 TEST(JpegDecode, FourComponentsWithAnyAdobeTransformButZeroAreYcck) {
     // CMYK samples under transform 1 are read as YCbCr giving C, M, Y.
-    const Bytes file = patchAdobeTransform(encodeJpeg(colourSpec(JpegColour::cmyk)), 1);
+    const Bytes file = patchAdobeTransform(encodeJpeg(colourFixture(JpegColour::cmyk)), 1);
     const auto expected = canvasFromPlanes(file, ExpectedModel::adobeYcck);
     ASSERT_TRUE(expected.has_value());
     expectSameCanvas(decodedCanvas(file), *expected);
@@ -193,7 +193,7 @@ TEST(JpegDecode, FourComponentsWithAnyAdobeTransformButZeroAreYcck) {
 
 TEST(JpegDecode, TheLastApp0OfFiveBytesOrMoreDecidesJfif) {
     // RGB identifiers, no Adobe marker: RGB unless a JFIF marker is in force at EOI.
-    JpegFixture base = colourSpec(JpegColour::rgb);
+    JpegFixture base = colourFixture(JpegColour::rgb);
     base.adobe = false;
     struct Case {
         const char* name;
@@ -219,7 +219,7 @@ TEST(JpegDecode, TheLastApp0OfFiveBytesOrMoreDecidesJfif) {
 }
 
 TEST(JpegDecode, AnApp0AfterTheScanStillCounts) {
-    JpegFixture fixture = colourSpec(JpegColour::rgb);
+    JpegFixture fixture = colourFixture(JpegColour::rgb);
     fixture.adobe = false;
     Bytes file = encodeJpeg(fixture);
     file = splice(file, findSegment(file, 0xD9), 0, segment(0xE0, {'J', 'F', 'I', 'F', 0}));
@@ -273,7 +273,7 @@ TEST(JpegDecode, KnownSamplesGiveTheExactCanvasForEveryRatio) {
 }
 
 TEST(JpegDecode, GreyGivesEqualColourSamplesAndOpaqueAlpha) {
-    const Canvas canvas = decodedCanvas(encodeJpeg(colourSpec(JpegColour::grey)));
+    const Canvas canvas = decodedCanvas(encodeJpeg(colourFixture(JpegColour::grey)));
     for (std::size_t i = 0; i < canvas.sizeBytes(); i += 4) {
         const std::uint8_t* px = canvas.data() + i;
         ASSERT_EQ(px[0], px[1]);
@@ -302,7 +302,7 @@ TEST(JpegDecode, ExifOrientationLeavesTheStoredOrientation) {
     // An EXIF block asking for a 90 degree turn (orientation 6).
     const Bytes exif = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
                         0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
-    JpegFixture plain = colourSpec(JpegColour::yCbCr, {{2, 1}, {1, 1}, {1, 1}});
+    JpegFixture plain = colourFixture(JpegColour::yCbCr, {{2, 1}, {1, 1}, {1, 1}});
     JpegFixture turned = plain;
     turned.extraSegments.push_back({0xE1, exif});
     const Canvas decoded = decodedCanvas(encodeJpeg(turned));
@@ -312,7 +312,7 @@ TEST(JpegDecode, ExifOrientationLeavesTheStoredOrientation) {
 }
 
 TEST(JpegDecode, BytesBetweenSegmentsAreSkipped) {
-    const Bytes file = encodeJpeg(colourSpec(JpegColour::yCbCr, {{2, 2}, {1, 1}, {1, 1}}));
+    const Bytes file = encodeJpeg(colourFixture(JpegColour::yCbCr, {{2, 2}, {1, 1}, {1, 1}}));
     const Canvas expected = decodedCanvas(file);
     const std::size_t sof = findSegment(file, 0xC0);
     const std::size_t eoi = findSegment(file, 0xD9);
@@ -342,7 +342,7 @@ TEST(JpegDecode, BytesBetweenSegmentsAreSkipped) {
 
 TEST(JpegDecode, SequentialScanParametersAreNotLookedAt) {
     // Ss, Se, Ah, Al of a baseline scan set to values only a progressive scan could mean.
-    Bytes file = encodeJpeg(colourSpec(JpegColour::yCbCr));
+    Bytes file = encodeJpeg(colourFixture(JpegColour::yCbCr));
     const Canvas expected = decodedCanvas(file);
     const std::size_t sos = findSegment(file, 0xDA);
     const std::size_t params = sos + 4 + 1 + 2 * 3;
@@ -354,7 +354,7 @@ TEST(JpegDecode, SequentialScanParametersAreNotLookedAt) {
 
 TEST(JpegDecode, AnUndefinedQuantisationTableGivesMidGrey) {
     // Without its table every coefficient dequantises to 0: sample 128 everywhere.
-    JpegFixture fixture = colourSpec(JpegColour::grey);
+    JpegFixture fixture = colourFixture(JpegColour::grey);
     Bytes file = encodeJpeg(fixture);
     const std::size_t dqt = findSegment(file, 0xDB);
     file = splice(file, dqt, partAt(file, dqt).size, {});

@@ -656,7 +656,7 @@ typedef machine_word_t bitbuf_t;
 #define BITBUF_NBITS	(8 * sizeof(bitbuf_t) - 1)
 
 /*
- * Can the specified number of bits always be added to 'bitbuf' after any
+ * Can the given number of bits always be added to 'bitbuf' after any
  * pending bytes have been flushed?  There can be up to 7 bits remaining after a
  * flush, so the count must not exceed BITBUF_NBITS after adding 'n' more bits.
  */
@@ -1239,7 +1239,7 @@ gen_codewords(u32 A[], u8 lens[], const unsigned len_counts[],
  * This function builds a length-limited canonical Huffman code.
  *
  * A length-limited Huffman code contains no codewords longer than some
- * specified length, and has exactly (with some algorithms) or approximately
+ * given length, and has exactly (with some algorithms) or approximately
  * (with the algorithm used here) the minimum weighted path length from the
  * root, given this constraint.
  *
@@ -2806,7 +2806,7 @@ deflate_tally_item_list(struct libdeflate_compressor *c, u32 block_length)
 	c->freqs.litlen[DEFLATE_END_OF_BLOCK]++;
 }
 
-/* Set the current cost model from the codeword lengths specified in @lens. */
+/* Set the current cost model from the codeword lengths given in @lens. */
 static void
 deflate_set_costs_from_codes(struct libdeflate_compressor *c,
 			     const struct deflate_lens *lens)

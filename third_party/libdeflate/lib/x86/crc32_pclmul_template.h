@@ -55,7 +55,7 @@ static forceinline ATTRIBUTES __m128i
 ADD_SUFFIX(fold_vec)(__m128i src, __m128i dst, __v2di multipliers)
 {
 	/*
-	 * The immediate constant for PCLMULQDQ specifies which 64-bit halves of
+	 * The immediate constant for PCLMULQDQ selects which 64-bit halves of
 	 * the 128-bit vectors to multiply:
 	 *
 	 * 0x00 means low halves (higher degree polynomial terms for us)
