@@ -17,30 +17,27 @@ public:
 
     // Makes room for size bytes; the content is not kept.
     void reserve(std::size_t size) {
-        if (size <= capacity_) return;
-        bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-        capacity_ = size;
+        if (size > capacity_) reallocate(size, 0);
     }
 
     // Makes room for size bytes and keeps the first kept bytes.
     void grow(std::size_t size, std::size_t kept) {
-        if (size <= capacity_) return;
-        auto larger = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-        if (kept > 0) std::memcpy(larger.get(), bytes_.get(), kept);
-        bytes_ = std::move(larger);
-        capacity_ = size;
+        if (size > capacity_) reallocate(size, kept);
     }
 
     // Holds exactly the first size bytes, to keep them long without the room beyond.
     void shrinkTo(std::size_t size) {
-        if (size >= capacity_) return;
-        auto exact = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-        if (size > 0) std::memcpy(exact.get(), bytes_.get(), size);
-        bytes_ = std::move(exact);
-        capacity_ = size;
+        if (size < capacity_) reallocate(size, size);
     }
 
 private:
+    void reallocate(std::size_t size, std::size_t kept) {
+        auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        if (kept > 0) std::memcpy(bytes.get(), bytes_.get(), kept);
+        bytes_ = std::move(bytes);
+        capacity_ = size;
+    }
+
     std::unique_ptr<std::uint8_t[]> bytes_;
     std::size_t capacity_ = 0;
 };
