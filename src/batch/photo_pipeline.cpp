@@ -1,6 +1,8 @@
 #include "batch/photo_pipeline.hpp"
 
+#include <mutex>
 #include <new>
+#include <shared_mutex>
 #include <system_error>
 #include <utility>
 
@@ -62,7 +64,11 @@ void PhotoPipeline::startReadingAhead(const std::string* writtenOutput) {
             Ahead& ahead = ahead_.emplace_back();
             if (writtenOutput != nullptr) ahead.writtenSince.push_back(*writtenOutput);
             ahead.reader = std::thread([this, &ahead, path = pathOf(index), name = names_[index]] {
-                ahead.read = readPhoto(path, name, ttffont_, &writer_, true);
+                PhotoFiles files = [&] {
+                    const std::shared_lock reading(filesGate_);
+                    return readPhotoFiles(path);
+                }();
+                ahead.read = decodePhoto(std::move(files), name, ttffont_, &writer_, true);
             });
         } catch (const std::system_error&) {
             // Without a thread the photo is read in its turn, as on one core.
@@ -99,9 +105,17 @@ Result<> PhotoPipeline::write(platform::OutputFile& out) {
     read.canvas = imaging::Canvas();
     const bool readWhileCommitting = platform::commitReplacesOpenFiles();
     if (readWhileCommitting) startReadingAhead(&out.path());
-    auto committed = out.commit();
+    auto committed = commit(out, readWhileCommitting);
     if (committed && !readWhileCommitting) startReadingAhead(nullptr);
     return committed;
+}
+
+// Where a file being read can't be replaced, the file is put in place while no photo read ahead
+// has its files open: one of them may be the output this file replaces.
+Result<> PhotoPipeline::commit(platform::OutputFile& out, bool replacesOpenFiles) {
+    if (replacesOpenFiles) return out.commit();
+    const std::unique_lock replacing(filesGate_);
+    return out.commit();
 }
 
 }  // namespace photocap::batch

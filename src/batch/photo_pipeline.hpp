@@ -10,13 +10,16 @@
 //     before it is written;
 //   - a photo read ahead whose file is not the one its name leads to once the photos before are
 //     written (a link to such an output, say) is read again, as that run would read it;
-//   - on one core nothing is read ahead: no thread and no second canvas.
+//   - on one core nothing is read ahead: no thread and no second canvas;
+//   - where a file that is open can't be replaced (Windows), an output is put in place only while
+//     no photo read ahead has its files open, and no photo after it starts reading before.
 // Two canvases at most are held at once, the one in hand's included: more would hide more of the
 // single-threaded JPEG decode, for a canvas each.
 
 #include <cstddef>
 #include <deque>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +85,7 @@ private:
     // output just written whose file is not yet in place.
     void startReadingAhead(const std::string* writtenOutput);
     static bool stillValid(const Ahead& ahead, const std::string& path);
+    Result<> commit(platform::OutputFile& out, bool replacesOpenFiles);
 
     const std::string directory_;
     const std::vector<std::string> names_;
@@ -92,6 +96,8 @@ private:
     // that photo goes, and the workers must still be there.
     imaging::PngWriter writer_;
     std::optional<Photo> inHand_;
+    // Held shared by each reader while it has its photo's files open.
+    std::shared_mutex filesGate_;
     // The photos after the one in hand, in order; a deque, so a reader's element never moves.
     std::deque<Ahead> ahead_;
 };

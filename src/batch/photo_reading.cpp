@@ -26,15 +26,20 @@ Result<PhotoTexts> readTexts(platform::InputFile& inputFile) {
                                         [] { return Result<PhotoTexts>(std::unexpected(imaging::outOfMemory())); });
 }
 
-// The file's bytes are dropped once the canvas is made.
-Result<imaging::Canvas> decodeCanvas(platform::InputFile& inputFile2, imaging::DecodeProgress* progress) {
+Result<std::vector<std::uint8_t>> readWhole(platform::InputFile& inputFile2) {
+    return imaging::catchingOutOfMemory([&] { return inputFile2.readToEnd(); }, [] {
+        return Result<std::vector<std::uint8_t>>(std::unexpected(imaging::outOfMemory()));
+    });
+}
+
+// The file's bytes are dropped once decoded, before the canvas is made of the picture.
+Result<imaging::Canvas> decodeCanvas(std::vector<std::uint8_t> fileBytes, imaging::DecodeProgress* progress) {
     std::optional<std::pair<std::uint32_t, std::uint32_t>> size;
     const auto decode = [&]() -> Result<imaging::Canvas> {
-        const auto fileBytes = inputFile2.readToEnd();
-        if (!fileBytes) return std::unexpected(fileBytes.error());
-        auto picture = imaging::decodePicture(*fileBytes, progress);
+        auto picture = imaging::decodePicture(fileBytes, progress);
         if (!picture) return std::unexpected(picture.error());
         size = imaging::dimensionsOf(*picture);
+        std::vector<std::uint8_t>().swap(fileBytes);
         return imaging::imageToRGBA(std::move(*picture));
     };
     return imaging::catchingOutOfMemory(decode, [&]() -> Result<imaging::Canvas> {
@@ -45,20 +50,36 @@ Result<imaging::Canvas> decodeCanvas(platform::InputFile& inputFile2, imaging::D
 
 }  // namespace
 
-PhotoRead readPhoto(const std::string& path, const std::string& name, const imaging::Font& ttffont,
-                    imaging::PngWriter* writer, bool besideAnother) {
-    PhotoRead read{.texts = PhotoTexts{}, .canvas = imaging::Canvas{}, .piecesAhead = nullptr, .source = std::nullopt};
+PhotoFiles readPhotoFiles(const std::string& path) {
+    PhotoFiles files{.texts = PhotoTexts{}, .bytes = std::vector<std::uint8_t>{}, .source = std::nullopt};
     Opened inputFile = openPhoto(path);
     if (!inputFile.file) {
-        read.texts = std::unexpected(inputFile.file.error());
-        return read;
+        files.texts = std::unexpected(inputFile.file.error());
+        return files;
     }
-    read.texts = readTexts(*inputFile.file);
-    if (!read.texts) return read;
+    files.texts = readTexts(*inputFile.file);
+    if (!files.texts) return files;
 
     Opened inputFile2 = openPhoto(path);
     if (!inputFile2.file) {
-        read.canvas = std::unexpected(inputFile2.file.error());
+        files.bytes = std::unexpected(inputFile2.file.error());
+        return files;
+    }
+    files.bytes = readWhole(*inputFile2.file);
+    if (inputFile.identity && inputFile.identity == inputFile2.identity) files.source = inputFile.identity;
+    // The two files close here, the second first.
+    return files;
+}
+
+PhotoRead decodePhoto(PhotoFiles files, const std::string& name, const imaging::Font& ttffont,
+                      imaging::PngWriter* writer, bool besideAnother) {
+    PhotoRead read{.texts = std::move(files.texts),
+                   .canvas = imaging::Canvas{},
+                   .piecesAhead = nullptr,
+                   .source = files.source};
+    if (!read.texts) return read;
+    if (!files.bytes) {
+        read.canvas = std::unexpected(files.bytes.error());
         return read;
     }
     if (writer != nullptr) {
@@ -69,10 +90,13 @@ PhotoRead readPhoto(const std::string& path, const std::string& name, const imag
             // Compressing early only saves time.
         }
     }
-    read.canvas = decodeCanvas(*inputFile2.file, read.piecesAhead.get());
-    if (inputFile.identity && inputFile.identity == inputFile2.identity) read.source = inputFile.identity;
-    // The two files close here, the second first.
+    read.canvas = decodeCanvas(std::move(*files.bytes), read.piecesAhead.get());
     return read;
+}
+
+PhotoRead readPhoto(const std::string& path, const std::string& name, const imaging::Font& ttffont,
+                    imaging::PngWriter* writer, bool besideAnother) {
+    return decodePhoto(readPhotoFiles(path), name, ttffont, writer, besideAnother);
 }
 
 }  // namespace photocap::batch

@@ -5,7 +5,9 @@
 
 #include <memory>
 #include <optional>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "batch/photo_texts.hpp"
 #include "error.hpp"
@@ -30,10 +32,26 @@ struct PhotoRead {
     bool complete() const { return texts && canvas && source; }
 };
 
-// Reads the photo at `path` named `name`. With `writer`, the rows above the captions are
-// compressed on its workers while the picture decodes, beside whatever else they are doing; less
-// of them are held when the photo is read `besideAnother` canvas.
+// What a photo's two opens read, all the photo needs of its file; the file is closed again.
+struct PhotoFiles {
+    Result<PhotoTexts> texts;
+    // The whole file as the second open read it, or the picture stage's failure.
+    Result<std::vector<std::uint8_t>> bytes;
+    std::optional<platform::FileIdentity> source;
+};
+
+// Reads the photo at `path`: opens it, reads its EXIF into the report texts, opens it again and
+// reads it whole. It has the file open only while it runs.
+PhotoFiles readPhotoFiles(const std::string& path);
+
+// Decodes what was read of the photo named `name` into its canvas. With `writer`, the rows above
+// the captions are compressed on its workers while the picture decodes, beside whatever else they
+// are doing; less of them are held when the photo is read `besideAnother` canvas.
 // Memory running out is one of its failures, worded with the picture's size once that is known.
+PhotoRead decodePhoto(PhotoFiles files, const std::string& name, const imaging::Font& ttffont,
+                      imaging::PngWriter* writer, bool besideAnother);
+
+// Both at once.
 PhotoRead readPhoto(const std::string& path, const std::string& name, const imaging::Font& ttffont,
                     imaging::PngWriter* writer, bool besideAnother);
 

@@ -128,14 +128,23 @@ TEST(ReadingAhead, APhotoLinkedToAnEarlierOutputReadsTheNewOutput) {
     const AloneRun goodAlone = runAlone("a.jpg", good);
     ASSERT_EQ(goodAlone.result.status, 0);
     // The next photo is read while a.jpg is written; the one after it from when a.jpg's file is
-    // complete until it is put in place.
+    // complete until it is put in place. Before the run, output/a.jpg is a photo that reads well:
+    // read before a.jpg is in place, the link would pass. A small one is read at once; a large one
+    // is still decoding when a.jpg is put in place over it.
     struct Case {
         const char* link;
         std::vector<std::string> between;
+        std::uint32_t earlierWidth;
+        std::uint32_t earlierHeight;
     };
-    const Case cases[] = {{"b.jpg", {}}, {"c.jpg", {"b.jpg"}}};
+    const Case cases[] = {
+        {"b.jpg", {}, 120, 90},
+        {"c.jpg", {"b.jpg"}, 120, 90},
+        {"b.jpg", {}, 6000, 6000},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.link);
+        SCOPED_TRACE(std::string(c.link) + " over a " + std::to_string(c.earlierWidth) + "x" +
+                     std::to_string(c.earlierHeight) + " earlier output");
         // The output a.jpg becomes carries no EXIF: read as a photo, it fails as this run shows.
         const AloneRun outputAsPhoto = runAlone(c.link, goodAlone.output);
         ASSERT_EQ(outputAsPhoto.result.status, 1);
@@ -147,10 +156,8 @@ TEST(ReadingAhead, APhotoLinkedToAnEarlierOutputReadsTheNewOutput) {
             tree.write(name, photoJpeg(900, 700));
             expectedOut += exported(name);
         }
-        // Before the run, output/a.jpg is a small photo that reads well and fast: read before
-        // a.jpg is in place, the link would pass.
         std::filesystem::create_symlink(tree.output() / "a.jpg", tree.root() / c.link);
-        tree.write("output/a.jpg", photoJpeg(120, 90));
+        tree.write("output/a.jpg", photoJpeg(c.earlierWidth, c.earlierHeight));
         const RunResult result = tree.run();
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, expectedOut);
