@@ -33,7 +33,11 @@ Photo* PhotoPipeline::next() {
     const std::size_t index = handedOut_++;
     const std::string path = pathOf(index);
     std::optional<PhotoRead> read = takeReadAhead(path);
-    if (!read) read = readPhoto(path, names_[index], ttffont_, &writer_, !ahead_.empty());
+    if (!read) {
+        // Read here and now, the first photo above all: the photos after it start reading beside it.
+        startReadingAhead(nullptr, 1);
+        read = readPhoto(path, names_[index], ttffont_, &writer_, !ahead_.empty());
+    }
     inHand_.emplace(Photo(names_[index], std::move(*read)));
     // A photo that fails ends the run in its turn: reading beyond it would be in vain.
     if (inHand_->read_.complete()) startReadingAhead(nullptr);
@@ -57,8 +61,8 @@ std::size_t PhotoPipeline::canvasesHeld() const {
     return ahead_.size() + (inHandHolds ? 1 : 0);
 }
 
-void PhotoPipeline::startReadingAhead(const std::string* writtenOutput) {
-    while (canvasesHeld() < canvases_ && nextIndex() < names_.size()) {
+void PhotoPipeline::startReadingAhead(const std::string* writtenOutput, std::size_t canvasesBeingRead) {
+    while (canvasesHeld() + canvasesBeingRead < canvases_ && nextIndex() < names_.size()) {
         const std::size_t index = nextIndex();
         try {
             Ahead& ahead = ahead_.emplace_back();

@@ -81,9 +81,10 @@ private:
     std::size_t nextIndex() const { return handedOut_ + ahead_.size(); }
     std::optional<PhotoRead> takeReadAhead(const std::string& path);
     std::size_t canvasesHeld() const;
-    // Starts reading the photos after, while the canvases allow; `writtenOutput`, when given, is an
-    // output just written whose file is not yet in place.
-    void startReadingAhead(const std::string* writtenOutput);
+    // Starts reading the photos after, while the canvases allow, `canvasesBeingRead` of them taken
+    // by a photo this thread is about to read; `writtenOutput`, when given, is an output just
+    // written whose file is not yet in place.
+    void startReadingAhead(const std::string* writtenOutput, std::size_t canvasesBeingRead = 0);
     static bool stillValid(const Ahead& ahead, const std::string& path);
     Result<> commit(platform::OutputFile& out, bool replacesOpenFiles);
 

@@ -109,17 +109,37 @@ TEST(ReadingAhead, AFailureOfThePhotoReadAheadShowsInItsTurn) {
     }
 }
 
+// The photo after the first starts to read while the first one is read, so it is read whatever
+// stage the first one fails at.
 TEST(ReadingAhead, NothingOfThePhotoReadAheadShowsWhenThePhotoBeforeFails) {
     PHOTOCAP_NEED_TEST_DATA(fontPath());
-    PhotoTree tree;
-    tree.write("a.jpg", photoJpeg());
-    tree.write("b.jpg", photoJpeg(900, 700));
-    fs::create_directory(tree.output() / "a.jpg");
-    const RunResult result = tree.run();
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, fullTiffReport("a.jpg"));
-    EXPECT_EQ(withoutTimestamp(result.err), "open ../output/a.jpg: is a directory\n");
-    EXPECT_FALSE(fs::exists(tree.output() / "b.jpg"));
+    const Bytes failingPicture = photoFailingToDecode();
+    const auto decodeFailure = imaging::decodePicture(failingPicture);
+    ASSERT_FALSE(decodeFailure);
+    struct Case {
+        const char* stage;
+        Bytes first;
+        bool outputTaken;
+        std::string out;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"metadata", {1, 2, 3}, false, "", "exif: error reading 4 byte header, got 3, unexpected EOF\n"},
+        {"picture", failingPicture, false, fullTiffReport("a.jpg"), decodeFailure.error().text + "\n"},
+        {"export", photoJpeg(), true, fullTiffReport("a.jpg"), "open ../output/a.jpg: is a directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage);
+        PhotoTree tree;
+        tree.write("a.jpg", c.first);
+        tree.write("b.jpg", photoJpeg(900, 700));
+        if (c.outputTaken) fs::create_directory(tree.output() / "a.jpg");
+        const RunResult result = tree.run();
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(withoutTimestamp(result.err), c.failure);
+        EXPECT_FALSE(fs::exists(tree.output() / "b.jpg"));
+    }
 }
 
 TEST(ReadingAhead, APhotoLinkedToAnEarlierOutputReadsTheNewOutput) {
