@@ -75,11 +75,12 @@ struct HeldCaps {
     // quarters of a compressed 12 MP picture, so that one photo is written about as soon as it is
     // decoded. Without a cap they would be 33 MB at 24 MP.
     std::size_t all = 24 * 1024 * 1024;
-    // Canvases decoded beside another one, so two canvases are held, share less: enough to keep
-    // every worker busy through the gap between two photos (about 25 pieces of a noisy photo), and
-    // little beside the two canvases, the two files being decoded and the ring, which stay within
-    // 64 MiB.
-    std::size_t beside = 8 * 1024 * 1024;
+    // Canvases decoded beside another one, so two canvases are held, share less. In a folder the
+    // JPEG decode sets the pace: the more of a photo is made ahead, the sooner it is written and its
+    // canvas makes room for the next decode. On noisy 12 MP photos, 16 MiB (about 50 pieces) made a
+    // folder 4 % faster than 12 MiB and 7 % faster than 8 MiB; a folder of 24 MP photos stays
+    // within its two canvases and 64 MiB (at most 241 of 247 MiB), where 20 MiB reached 247.
+    std::size_t beside = 16 * 1024 * 1024;
 };
 
 class ParallelDeflater {
