@@ -101,6 +101,12 @@ public:
     // "rename PATH: TEXT" when it cannot be put in place; the temporary is removed either way.
     Result<> commit();
 
+    // The file commit() replaced, still open, so that it is freed where this handle is closed:
+    // dropping a file's last link on Linux frees its blocks there and then, 10 ms for a 23 MB file
+    // on an SSD whose freed blocks are discarded as they go. Empty when commit() replaced nothing,
+    // and on Windows.
+    OwnedHandle takeReplaced() { return std::move(replaced_); }
+
     const std::string& path() const { return path_; }
 
 private:
@@ -113,6 +119,7 @@ private:
     // The temporary's name while it has one in the folder; empty when it has none (the system
     // removes a nameless one with its last handle) and after commit().
     std::string temporary_;
+    OwnedHandle replaced_;
 };
 
 // Whether OutputFile::commit() replaces a file that this process still has open for reading. POSIX

@@ -11,7 +11,8 @@ namespace photocap::platform {
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : handle_(std::move(other.handle_)),
       path_(std::move(other.path_)),
-      temporary_(std::exchange(other.temporary_, {})) {}
+      temporary_(std::exchange(other.temporary_, {})),
+      replaced_(std::move(other.replaced_)) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
@@ -19,6 +20,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         handle_ = std::move(other.handle_);
         path_ = std::move(other.path_);
         temporary_ = std::exchange(other.temporary_, {});
+        replaced_ = std::move(other.replaced_);
     }
     return *this;
 }

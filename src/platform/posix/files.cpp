@@ -52,6 +52,17 @@ std::optional<Error> refusalOfTheExisting(const std::string& path) {
     return std::nullopt;
 }
 
+// The entry at the path itself, a link as a link, held without opening it for reading or writing:
+// nothing of a named pipe's or a device's runs, and none of the entry's data is touched. Nothing
+// when there is no entry.
+OwnedHandle openToKeep(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return OwnedHandle(fd);
+}
+
 }  // namespace
 
 // A failure to release is of no consequence to the run.
@@ -135,6 +146,7 @@ Result<> OutputFile::commit() {
         discard();
         return failWith("write", path_, code);
     }
+    OwnedHandle replaced = openToKeep(path_);
     if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
         const int code = errno;
         discard();
@@ -142,6 +154,7 @@ Result<> OutputFile::commit() {
     }
     forgetUnfinishedOutput();
     temporary_.clear();
+    replaced_ = std::move(replaced);
     return {};
 }
 

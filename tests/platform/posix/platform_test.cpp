@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -94,6 +95,48 @@ TEST(Files, AnOutputTakesItsNameOnlyWhenCommitted) {
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0666 & ~currentUmask());
+}
+
+// The entry commit() replaces stays whole until the handle kept of it closes, whatever it is, and
+// keeping it opens nothing: a named pipe with no writer does not block.
+TEST(Files, WhatACommitReplacesIsKeptUntilItsHandleCloses) {
+    struct Case {
+        const char* entry;
+        std::function<void(const std::string&)> make;
+        mode_t kind;
+    };
+    const Case cases[] = {
+        {"a file", [](const std::string& path) { std::ofstream(path) << "old content"; }, S_IFREG},
+        {"a link", [](const std::string& path) { fs::create_symlink("target", path); }, S_IFLNK},
+        {"a named pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, S_IFIFO},
+    };
+    const std::uint8_t bytes[] = {'n', 'e', 'w'};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        TempFolder dir;
+        const std::string path = (dir.path() / "f").string();
+        std::ofstream((dir.path() / "target").string()) << "what the link names";
+        c.make(path);
+        auto out = OutputFile::create(path);
+        ASSERT_TRUE(out) << out.error().text;
+        ASSERT_TRUE(out->write(bytes));
+        ASSERT_TRUE(out->commit());
+        EXPECT_EQ(contentOf(path), "new");
+        EXPECT_EQ(contentOf((dir.path() / "target").string()), "what the link names");
+        const OwnedHandle replaced = out->takeReplaced();
+        struct stat info {};
+        ASSERT_EQ(::fstat(static_cast<int>(replaced.get()), &info), 0);
+        EXPECT_EQ(info.st_mode & S_IFMT, c.kind);
+        EXPECT_EQ(info.st_nlink, 0u);
+        if (c.kind == S_IFREG) {
+            EXPECT_EQ(info.st_size, 11);
+        }
+    }
+    TempFolder dir;
+    auto fresh = OutputFile::create((dir.path() / "f").string());
+    ASSERT_TRUE(fresh) << fresh.error().text;
+    ASSERT_TRUE(fresh->commit());
+    EXPECT_EQ(fresh->takeReplaced().get(), OwnedHandle::none);
 }
 
 // The way taken where the file system has no O_TMPFILE: a hidden name of its own, made with O_EXCL,
