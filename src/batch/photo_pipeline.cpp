@@ -116,10 +116,17 @@ Result<> PhotoPipeline::write(platform::OutputFile& out) {
 
 // Where a file being read can't be replaced, the file is put in place while no photo read ahead
 // has its files open: one of them may be the output this file replaces.
+// The file it replaced is freed off this thread, where there is another.
 Result<> PhotoPipeline::commit(platform::OutputFile& out, bool replacesOpenFiles) {
-    if (replacesOpenFiles) return out.commit();
-    const std::unique_lock replacing(filesGate_);
-    return out.commit();
+    Result<> committed;
+    if (replacesOpenFiles) {
+        committed = out.commit();
+    } else {
+        const std::unique_lock replacing(filesGate_);
+        committed = out.commit();
+    }
+    if (canvases_ > 0) closer_.close(out.takeReplaced());
+    return committed;
 }
 
 }  // namespace photocap::batch

@@ -10,7 +10,8 @@
 //     before it is written;
 //   - a photo read ahead whose file is not the one its name leads to once the photos before are
 //     written (a link to such an output, say) is read again, as that run would read it;
-//   - on one core nothing is read ahead: no thread and no second canvas;
+//   - on one core nothing is read ahead: no thread and no second canvas, and the earlier output
+//     a new one replaces is freed in the rename;
 //   - where a file that is open can't be replaced (Windows), an output is put in place only while
 //     no photo read ahead has its files open, and no photo after it starts reading before.
 // Two canvases at most are held at once, the one in hand's included: more would hide more of the
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "batch/background_closer.hpp"
 #include "batch/photo_reading.hpp"
 #include "imaging/font/font.hpp"
 #include "imaging/png_encode/png_writer.hpp"
@@ -97,6 +99,8 @@ private:
     // that photo goes, and the workers must still be there.
     imaging::PngWriter writer_;
     std::optional<Photo> inHand_;
+    // Where outputs replaced by this run's are freed, off the thread that writes.
+    BackgroundCloser closer_;
     // Held shared by each reader while it has its photo's files open.
     std::shared_mutex filesGate_;
     // The photos after the one in hand, in order; a deque, so a reader's element never moves.

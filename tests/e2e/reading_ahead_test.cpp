@@ -233,7 +233,11 @@ TEST(ReadingAhead, OnOneCoreTheRunKeepsToOneThread) {
     if (toolIsWindows()) GTEST_SKIP() << "wine runs threads of its own";
     const CoresTaken oneCore(allowedCpus(), 1);
     PhotoTree tree;
-    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) tree.write(name, photoJpeg());
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
+        tree.write(name, photoJpeg());
+        // An earlier output to replace: on more cores it is freed on a thread of its own.
+        tree.write(std::string("output/") + name, photoJpeg(120, 90));
+    }
     StartedRun run(tree);
     std::size_t most = 0;
     while (!run.endsWithin(std::chrono::milliseconds(1))) most = std::max(most, threadsOf(run.pid()));

@@ -1,0 +1,44 @@
+#include "batch/background_closer.hpp"
+
+#include <new>
+#include <system_error>
+#include <utility>
+
+namespace photocap::batch {
+
+BackgroundCloser::~BackgroundCloser() {
+    {
+        const std::lock_guard lock(mutex_);
+        ending_ = true;
+    }
+    handed_.notify_one();
+    if (thread_.joinable()) thread_.join();
+}
+
+void BackgroundCloser::close(platform::OwnedHandle handle) {
+    if (handle.get() == platform::OwnedHandle::none) return;
+    try {
+        const std::lock_guard lock(mutex_);
+        if (!thread_.joinable()) thread_ = std::thread([this] { closeAsHanded(); });
+        toClose_.push_back(std::move(handle));
+    } catch (const std::system_error&) {
+        return;  // no thread: the handle closes here
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    handed_.notify_one();
+}
+
+void BackgroundCloser::closeAsHanded() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        handed_.wait(lock, [this] { return ending_ || !toClose_.empty(); });
+        if (toClose_.empty()) return;
+        std::vector<platform::OwnedHandle> batch = std::exchange(toClose_, {});
+        lock.unlock();
+        batch.clear();
+        lock.lock();
+    }
+}
+
+}  // namespace photocap::batch
