@@ -79,7 +79,7 @@ struct HeldCaps {
     // JPEG decode sets the pace: the more of a photo is made ahead, the sooner it is written and its
     // canvas makes room for the next decode. On noisy 12 MP photos, 16 MiB (about 50 pieces) made a
     // folder 4 % faster than 12 MiB and 7 % faster than 8 MiB; a folder of 24 MP photos stays
-    // within its two canvases and 64 MiB (at most 241 of 247 MiB), where 20 MiB reached 247.
+    // within its two canvases and 64 MiB (at most 243 of 247 MiB), where 20 MiB reached 247.
     std::size_t beside = 16 * 1024 * 1024;
 };
 
