@@ -37,12 +37,22 @@ Bytes photoJpeg(std::uint32_t width = 2000, std::uint32_t height = 2600) {
     return jpegWithExif(fullTiff(), std::span(jpeg).subspan(2));
 }
 
-// A photo whose EXIF reads and whose picture fails late in its scan.
-Bytes photoFailingToDecode() {
+// A photo whose EXIF reads and whose picture fails late in its scan, and the line that failure
+// ends a run with (empty if the picture decodes after all).
+struct FailingPhoto {
+    Bytes bytes;
+    std::string failure;
+};
+
+FailingPhoto photoFailingToDecode() {
     const Bytes whole = photoJpeg(800, 600);
     const std::size_t sos = findSegment(whole, 0xDA);
     const JpegPart data = partAt(whole, sos + partAt(whole, sos).size);
-    return splice(whole, data.offset + data.size / 2, data.size / 4, {});
+    FailingPhoto failing{splice(whole, data.offset + data.size / 2, data.size / 4, {}), ""};
+    if (const auto decoded = imaging::decodePicture(failing.bytes); !decoded) {
+        failing.failure = decoded.error().text + "\n";
+    }
+    return failing;
 }
 
 Bytes translucentPng() {
@@ -74,9 +84,8 @@ TEST(ReadingAhead, AFailureOfThePhotoReadAheadShowsInItsTurn) {
     const Bytes good = photoJpeg();
     const AloneRun goodAlone = runAlone("a.jpg", good);
     ASSERT_EQ(goodAlone.result.status, 0);
-    const Bytes failingPicture = photoFailingToDecode();
-    const auto decodeFailure = imaging::decodePicture(failingPicture);
-    ASSERT_FALSE(decodeFailure);
+    const FailingPhoto failingPicture = photoFailingToDecode();
+    ASSERT_FALSE(failingPicture.failure.empty());
     struct Case {
         const char* stage;
         Bytes second;
@@ -87,8 +96,7 @@ TEST(ReadingAhead, AFailureOfThePhotoReadAheadShowsInItsTurn) {
     const Case cases[] = {
         {"metadata", {1, 2, 3}, {}, exported("a.jpg"),
          "exif: error reading 4 byte header, got 3, unexpected EOF\n"},
-        {"picture", failingPicture, {}, exported("a.jpg") + fullTiffReport("b.jpg"),
-         decodeFailure.error().text + "\n"},
+        {"picture", failingPicture.bytes, {}, exported("a.jpg") + fullTiffReport("b.jpg"), failingPicture.failure},
         {"export", good, [](const PhotoTree& t) { fs::create_directory(t.output() / "b.jpg"); },
          exported("a.jpg") + fullTiffReport("b.jpg"), "open ../output/b.jpg: is a directory\n"},
     };
@@ -113,9 +121,8 @@ TEST(ReadingAhead, AFailureOfThePhotoReadAheadShowsInItsTurn) {
 // stage the first one fails at.
 TEST(ReadingAhead, NothingOfThePhotoReadAheadShowsWhenThePhotoBeforeFails) {
     PHOTOCAP_NEED_TEST_DATA(fontPath());
-    const Bytes failingPicture = photoFailingToDecode();
-    const auto decodeFailure = imaging::decodePicture(failingPicture);
-    ASSERT_FALSE(decodeFailure);
+    const FailingPhoto failingPicture = photoFailingToDecode();
+    ASSERT_FALSE(failingPicture.failure.empty());
     struct Case {
         const char* stage;
         Bytes first;
@@ -125,7 +132,7 @@ TEST(ReadingAhead, NothingOfThePhotoReadAheadShowsWhenThePhotoBeforeFails) {
     };
     const Case cases[] = {
         {"metadata", {1, 2, 3}, false, "", "exif: error reading 4 byte header, got 3, unexpected EOF\n"},
-        {"picture", failingPicture, false, fullTiffReport("a.jpg"), decodeFailure.error().text + "\n"},
+        {"picture", failingPicture.bytes, false, fullTiffReport("a.jpg"), failingPicture.failure},
         {"export", photoJpeg(), true, fullTiffReport("a.jpg"), "open ../output/a.jpg: is a directory\n"},
     };
     for (const Case& c : cases) {
