@@ -114,9 +114,9 @@ Result<> PhotoPipeline::write(platform::OutputFile& out) {
     return committed;
 }
 
-// Where a file being read can't be replaced, the file is put in place while no photo read ahead
-// has its files open: one of them may be the output this file replaces.
-// The file it replaced is freed off this thread, where there is another.
+// Puts the file in place; where a file being read can't be replaced, only while no photo read
+// ahead has its files open, since one of them may be the output this file replaces. What it
+// replaced is freed off this thread, where there is another.
 Result<> PhotoPipeline::commit(platform::OutputFile& out, bool replacesOpenFiles) {
     Result<> committed;
     if (replacesOpenFiles) {

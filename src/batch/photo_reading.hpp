@@ -3,9 +3,9 @@
 // second open, the decode into its canvas), with the failure the run stops at kept as a value, so
 // that a photo read ahead of its turn shows it only when its turn comes.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
-#include <cstdint>
 #include <string>
 #include <vector>
 
