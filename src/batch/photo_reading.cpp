@@ -21,15 +21,10 @@ Opened openPhoto(const std::string& path) {
     return opened;
 }
 
-Result<PhotoTexts> readTexts(platform::InputFile& inputFile) {
-    return imaging::catchingOutOfMemory([&] { return readPhotoTexts(inputFile); },
-                                        [] { return Result<PhotoTexts>(std::unexpected(imaging::outOfMemory())); });
-}
-
-Result<std::vector<std::uint8_t>> readWhole(platform::InputFile& inputFile2) {
-    return imaging::catchingOutOfMemory([&] { return inputFile2.readToEnd(); }, [] {
-        return Result<std::vector<std::uint8_t>>(std::unexpected(imaging::outOfMemory()));
-    });
+// A stage before the picture's size is known: memory running out is its failure, unworded.
+template <class Read>
+auto orOutOfMemory(Read read) -> decltype(read()) {
+    return imaging::catchingOutOfMemory(read, [] { return decltype(read())(std::unexpected(imaging::outOfMemory())); });
 }
 
 // The file's bytes are dropped once decoded, before the canvas is made of the picture.
@@ -57,7 +52,7 @@ PhotoFiles readPhotoFiles(const std::string& path) {
         files.texts = std::unexpected(inputFile.file.error());
         return files;
     }
-    files.texts = readTexts(*inputFile.file);
+    files.texts = orOutOfMemory([&] { return readPhotoTexts(*inputFile.file); });
     if (!files.texts) return files;
 
     Opened inputFile2 = openPhoto(path);
@@ -65,7 +60,7 @@ PhotoFiles readPhotoFiles(const std::string& path) {
         files.bytes = std::unexpected(inputFile2.file.error());
         return files;
     }
-    files.bytes = readWhole(*inputFile2.file);
+    files.bytes = orOutOfMemory([&] { return inputFile2.file->readToEnd(); });
     if (inputFile.identity && inputFile.identity == inputFile2.identity) files.source = inputFile.identity;
     // The two files close here, the second first.
     return files;
