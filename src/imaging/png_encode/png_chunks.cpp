@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include "big_endian.hpp"
 
@@ -15,8 +15,9 @@ namespace {
 // chunk + 4; returns the size of the whole chunk.
 std::size_t frameChunk(std::uint8_t* chunk, std::size_t length) {
     putBigEndian32(chunk, static_cast<std::uint32_t>(length));
-    const uLong crc = crc32(crc32(0, nullptr, 0), chunk + 4, static_cast<uInt>(4 + length));
-    putBigEndian32(chunk + 8 + length, static_cast<std::uint32_t>(crc));
+    // The writing thread frames every chunk of a picture: libdeflate's CRC-32, which folds with
+    // carry-less multiplication where the processor has it, costs it a fraction of zlib's.
+    putBigEndian32(chunk + 8 + length, libdeflate_crc32(0, chunk + 4, 4 + length));
     return 12 + length;
 }
 
