@@ -42,32 +42,42 @@ Result<> writeHeaderChunk(ByteSink& sink, std::uint32_t width, std::uint32_t hei
 }
 
 IdatWriter::IdatWriter(ByteSink& sink)
-    : sink_(sink), chunk_(std::make_unique_for_overwrite<std::uint8_t[]>(idatChunkBytes + 12)) {
-    std::memcpy(chunk_.get() + 4, "IDAT", 4);
-}
+    : sink_(sink), batch_(std::make_unique_for_overwrite<std::uint8_t[]>(chunksPerWrite * chunkBytes)) {}
 
 Result<> IdatWriter::append(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const std::size_t take = std::min(bytes.size(), idatChunkBytes - filled_);
-        std::memcpy(chunk_.get() + dataOffset + filled_, bytes.data(), take);
+        std::memcpy(batch_.get() + framed_ + 8 + filled_, bytes.data(), take);
         filled_ += take;
         bytes = bytes.subspan(take);
         if (filled_ == idatChunkBytes) {
-            if (auto ok = writeFilled(); !ok) return ok;
+            if (auto ok = closeChunk(); !ok) return ok;
         }
     }
     return {};
 }
 
 Result<> IdatWriter::finish() {
-    if (filled_ == 0) return {};
-    return writeFilled();
+    if (filled_ > 0) {
+        if (auto ok = closeChunk(); !ok) return ok;
+    }
+    return writeBatch();
 }
 
-Result<> IdatWriter::writeFilled() {
-    const std::size_t size = frameChunk(chunk_.get(), filled_);
+Result<> IdatWriter::closeChunk() {
+    std::uint8_t* chunk = batch_.get() + framed_;
+    std::memcpy(chunk + 4, "IDAT", 4);
+    framed_ += frameChunk(chunk, filled_);
     filled_ = 0;
-    return sink_.write({chunk_.get(), size});
+    if (framed_ + chunkBytes > chunksPerWrite * chunkBytes) return writeBatch();
+    return {};
+}
+
+Result<> IdatWriter::writeBatch() {
+    if (framed_ == 0) return {};
+    const std::size_t size = framed_;
+    framed_ = 0;
+    return sink_.write({batch_.get(), size});
 }
 
 }  // namespace photocap::imaging

@@ -19,19 +19,32 @@
 namespace photocap::imaging {
 namespace {
 
-TEST(IdatWriter, CutsTheStreamIntoFullChunksAndNeverWritesAnEmptyOne) {
+TEST(IdatWriter, CutsTheStreamIntoFullChunksWritesThemInBatchesAndNeverAnEmptyOne) {
     struct Case {
         std::vector<std::size_t> appends;
         std::vector<std::size_t> chunkSizes;
+        // Chunks in each write: a batch at most, the last chunk with the rest.
+        std::vector<std::size_t> chunksPerWrite;
+    };
+    constexpr std::size_t batch = IdatWriter::chunksPerWrite;
+    // `full` full chunks, then the sizes of `more`.
+    const auto chunksOf = [](std::size_t full, std::initializer_list<std::size_t> more) {
+        std::vector<std::size_t> all(full, 32768);
+        all.insert(all.end(), more);
+        return all;
     };
     const Case cases[] = {
-        {{1}, {1}},
-        {{32767}, {32767}},
-        {{32768}, {32768}},
-        {{32769}, {32768, 1}},
-        {{65536}, {32768, 32768}},
-        {{2, 32766, 5}, {32768, 5}},
-        {{0}, {}},
+        {{1}, {1}, {1}},
+        {{32767}, {32767}, {1}},
+        {{32768}, {32768}, {1}},
+        {{32769}, {32768, 1}, {2}},
+        {{65536}, {32768, 32768}, {2}},
+        {{2, 32766, 5}, {32768, 5}, {2}},
+        {{0}, {}, {}},
+        // A full batch goes as soon as its last chunk is; the stream may end right after it.
+        {{batch * 32768}, chunksOf(batch, {}), {batch}},
+        {{batch * 32768 - 1, 2}, chunksOf(batch, {1}), {batch, 1}},
+        {{(2 * batch + 1) * 32768 + 9}, chunksOf(2 * batch + 1, {9}), {batch, batch, 2}},
     };
     for (const auto& c : cases) {
         pngtest::RecordingSink sink;
@@ -58,6 +71,16 @@ TEST(IdatWriter, CutsTheStreamIntoFullChunksAndNeverWritesAnEmptyOne) {
         }
         EXPECT_EQ(sizes, c.chunkSizes);
         EXPECT_EQ(pngtest::idatStream(*chunks), sent);
+        // Every write is whole chunks.
+        std::vector<std::size_t> perWrite;
+        std::size_t chunk = 0;
+        for (const auto& write : sink.writes) {
+            std::size_t bytes = 0, count = 0;
+            while (bytes < write.size() && chunk < sizes.size()) bytes += 12 + sizes[chunk++], ++count;
+            EXPECT_EQ(bytes, write.size());
+            perWrite.push_back(count);
+        }
+        EXPECT_EQ(perWrite, c.chunksPerWrite);
     }
 }
 

@@ -61,10 +61,12 @@ TEST(PngWriter, LaysOutSignatureHeaderIdatChunksAndEnd) {
     const Bytes endChunk = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
     EXPECT_TRUE(std::equal(endChunk.begin(), endChunk.end(), png.end() - 12));
 
-    // Each chunk reaches the sink in a write of its own, once it is complete.
-    ASSERT_EQ(sink.writes.size(), 1 + chunks->size());
+    // The signature, then whole chunks only, once complete: IHDR and IEND in writes of their own.
+    ASSERT_EQ(sink.writes.size(), 4u);
     EXPECT_EQ(sink.writes[0].size(), 8u);
-    for (std::size_t i = 0; i < chunks->size(); ++i) EXPECT_EQ(sink.writes[i + 1].size(), 12 + (*chunks)[i].data.size());
+    EXPECT_EQ(sink.writes[1].size(), 12 + header.data.size());
+    EXPECT_EQ(sink.writes[2].size(), png.size() - 8 - sink.writes[1].size() - 12);
+    EXPECT_EQ(sink.writes[3].size(), 12u);
 
     const Bytes stream = pngtest::idatStream(*chunks);
     ASSERT_GE(stream.size(), 6u);
@@ -98,13 +100,14 @@ TEST(PngWriter, RefusesACanvasWithoutPixelsBeforeWritingAnything) {
 }
 
 TEST(PngWriter, StopsAtTheFirstFailingWriteWithItsError) {
-    // Enough data for many pieces and IDAT chunks, so a failure may come while workers are busy.
-    const Canvas canvas = pngtest::photoLikeCanvas(1200, 900);
+    // Enough data for many pieces and several writes of IDAT chunks, so a failure may come while
+    // workers are busy.
+    const Canvas canvas = pngtest::photoLikeCanvas(2400, 1600, 1);
     PngWriter writer(4);
     pngtest::RecordingSink complete;
     ASSERT_TRUE(writer.write(canvas, complete));
     const int writes = static_cast<int>(complete.writes.size());
-    ASSERT_GT(writes, 10);
+    ASSERT_GT(writes, 6);
     for (int failAt : {1, 2, 3, 4, writes / 2, writes - 1, writes}) {
         SCOPED_TRACE(failAt);
         pngtest::RecordingSink sink(failAt, "write ../output/IMG_0001.JPG: No space left on device");
