@@ -36,7 +36,7 @@ Photo* PhotoPipeline::next() {
     if (!read) {
         // Read here and now, the first photo above all: the photos after it start reading beside it.
         startReadingAhead(nullptr, 1);
-        read = readPhoto(path, names_[index], ttffont_, &writer_, !ahead_.empty());
+        read = readPhoto(path, names_[index], ttffont_, &writer_, !ahead_.empty(), std::move(spare_));
     }
     inHand_.emplace(Photo(names_[index], std::move(*read)));
     // A photo that fails ends the run in its turn: reading beyond it would be in vain.
@@ -67,12 +67,14 @@ void PhotoPipeline::startReadingAhead(const std::string* writtenOutput, std::siz
         try {
             Ahead& ahead = ahead_.emplace_back();
             if (writtenOutput != nullptr) ahead.writtenSince.push_back(*writtenOutput);
-            ahead.reader = std::thread([this, &ahead, path = pathOf(index), name = names_[index]] {
+            // The first photo started takes over the spare canvas; it held a canvas's place already.
+            ahead.reader = std::thread([this, &ahead, path = pathOf(index), name = names_[index],
+                                        reused = std::move(spare_)]() mutable {
                 PhotoFiles files = [&] {
                     const std::shared_lock reading(filesGate_);
                     return readPhotoFiles(path);
                 }();
-                ahead.read = decodePhoto(std::move(files), name, ttffont_, &writer_, true);
+                ahead.read = decodePhoto(std::move(files), name, ttffont_, &writer_, true, std::move(reused));
             });
         } catch (const std::system_error&) {
             // Without a thread the photo is read in its turn, as on one core.
@@ -106,7 +108,7 @@ Result<> PhotoPipeline::write(platform::OutputFile& out) {
     // The picture is in the file: its canvas makes room for a photo after it, read while the file
     // is put in place where a file being read can be replaced (that photo may be a link to it).
     read.piecesAhead.reset();
-    read.canvas = imaging::Canvas();
+    spare_ = std::exchange(*read.canvas, imaging::Canvas());
     const bool readWhileCommitting = platform::commitReplacesOpenFiles();
     if (readWhileCommitting) startReadingAhead(&out.path());
     auto committed = commit(out, readWhileCommitting);

@@ -15,7 +15,8 @@
 //   - where a file that is open can't be replaced (Windows), an output is put in place only while
 //     no photo read ahead has its files open, and no photo after it starts reading before.
 // Two canvases at most are held at once, the one in hand's included: more would hide more of the
-// single-threaded JPEG decode, for a canvas each.
+// single-threaded JPEG decode, for a canvas each. The canvas of a photo written is the next read's
+// to take over (imaging::Canvas::allocate), not freed to the system and cleared anew.
 
 #include <cstddef>
 #include <deque>
@@ -65,8 +66,8 @@ public:
     Photo* next();
 
     // Writes the canvas of the photo in hand to out as PNG (imaging::PngWriter::write) and puts
-    // the file in place (platform::OutputFile::commit). Once it is written the canvas is gone: an
-    // empty one stands in its place.
+    // the file in place (platform::OutputFile::commit). Once it is written the canvas is the
+    // pipeline's again: an empty one stands in its place.
     Result<> write(platform::OutputFile& out);
 
 private:
@@ -101,6 +102,9 @@ private:
     std::optional<Photo> inHand_;
     // Where outputs replaced by this run's are freed, off the thread that writes.
     BackgroundCloser closer_;
+    // The canvas of the photo written last, until the next photo read takes it over; it goes
+    // with the pipeline when no photo is left to read.
+    imaging::Canvas spare_;
     // Held shared by each reader while it has its photo's files open.
     std::shared_mutex filesGate_;
     // The photos after the one in hand, in order; a deque, so a reader's element never moves.

@@ -1,6 +1,7 @@
 #include "batch/photo_reading.hpp"
 
 #include <new>
+#include <utility>
 
 #include "imaging/caption/captions.hpp"
 #include "imaging/decode_picture.hpp"
@@ -28,10 +29,11 @@ auto orOutOfMemory(Read read) -> decltype(read()) {
 }
 
 // The file's bytes are dropped once decoded, before the canvas is made of the picture.
-Result<imaging::Canvas> decodeCanvas(std::vector<std::uint8_t> fileBytes, imaging::DecodeProgress* progress) {
+Result<imaging::Canvas> decodeCanvas(std::vector<std::uint8_t> fileBytes, imaging::DecodeProgress* progress,
+                                     imaging::Canvas reused) {
     std::optional<std::pair<std::uint32_t, std::uint32_t>> size;
     const auto decode = [&]() -> Result<imaging::Canvas> {
-        auto picture = imaging::decodePicture(fileBytes, progress);
+        auto picture = imaging::decodePicture(fileBytes, progress, std::move(reused));
         if (!picture) return std::unexpected(picture.error());
         size = imaging::dimensionsOf(*picture);
         std::vector<std::uint8_t>().swap(fileBytes);
@@ -67,7 +69,7 @@ PhotoFiles readPhotoFiles(const std::string& path) {
 }
 
 PhotoRead decodePhoto(PhotoFiles files, const std::string& name, const imaging::Font& ttffont,
-                      imaging::PngWriter* writer, bool besideAnother) {
+                      imaging::PngWriter* writer, bool besideAnother, imaging::Canvas reused) {
     PhotoRead read{.texts = std::move(files.texts),
                    .canvas = imaging::Canvas{},
                    .piecesAhead = nullptr,
@@ -85,13 +87,13 @@ PhotoRead decodePhoto(PhotoFiles files, const std::string& name, const imaging::
             // Compressing early only saves time.
         }
     }
-    read.canvas = decodeCanvas(std::move(*files.bytes), read.piecesAhead.get());
+    read.canvas = decodeCanvas(std::move(*files.bytes), read.piecesAhead.get(), std::move(reused));
     return read;
 }
 
 PhotoRead readPhoto(const std::string& path, const std::string& name, const imaging::Font& ttffont,
-                    imaging::PngWriter* writer, bool besideAnother) {
-    return decodePhoto(readPhotoFiles(path), name, ttffont, writer, besideAnother);
+                    imaging::PngWriter* writer, bool besideAnother, imaging::Canvas reused) {
+    return decodePhoto(readPhotoFiles(path), name, ttffont, writer, besideAnother, std::move(reused));
 }
 
 }  // namespace photocap::batch

@@ -46,13 +46,14 @@ PhotoFiles readPhotoFiles(const std::string& path);
 
 // Decodes what was read of the photo named `name` into its canvas. With `writer`, the rows above
 // the captions are compressed on its workers while the picture decodes, beside whatever else they
-// are doing; less of them are held when the photo is read `besideAnother` canvas.
+// are doing; less of them are held when the photo is read `besideAnother` canvas. The canvas
+// takes over the block of `reused`, a canvas done with, where the sizes allow.
 // Memory running out is one of its failures, worded with the picture's size once that is known.
 PhotoRead decodePhoto(PhotoFiles files, const std::string& name, const imaging::Font& ttffont,
-                      imaging::PngWriter* writer, bool besideAnother);
+                      imaging::PngWriter* writer, bool besideAnother, imaging::Canvas reused = {});
 
 // Both at once.
 PhotoRead readPhoto(const std::string& path, const std::string& name, const imaging::Font& ttffont,
-                    imaging::PngWriter* writer, bool besideAnother);
+                    imaging::PngWriter* writer, bool besideAnother, imaging::Canvas reused = {});
 
 }  // namespace photocap::batch

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "imaging/jpeg/jpeg_decoder.hpp"
 #include "imaging/picture/picture_errors.hpp"
@@ -20,8 +21,9 @@ bool startsWith(std::span<const std::uint8_t> file, const std::array<std::uint8_
 
 }  // namespace
 
-Result<Picture> decodePicture(std::span<const std::uint8_t> file, DecodeProgress* progress) {
-    if (startsWith(file, jpegSignature)) return decodeJpeg(file, progress);
+Result<Picture> decodePicture(std::span<const std::uint8_t> file, DecodeProgress* progress, Canvas reused) {
+    if (startsWith(file, jpegSignature)) return decodeJpeg(file, progress, std::move(reused));
+    reused = Canvas();
     if (startsWith(file, png::signature)) return decodePng(file);
     return pictureFailure(PictureError::unknownFormat);
 }

@@ -8,9 +8,10 @@ namespace photocap::platform {
 // from 128 KiB up to the system when they are freed, and the next photo pays the page faults of
 // touching them anew. Keeping those below 4 MiB in the heap (the encoder's pieces and rows) lets
 // the next photo reuse pages already mapped. A photo's file and its canvas still come from the
-// system and go back to it: kept in the heap, the room a freed canvas leaves was taken by the
-// smaller blocks that two photos decoding at once allocate before the next canvas, and a folder
-// of 24 MP photos grew to 330 MiB; with files kept there it peaked 6 to 10 MiB higher than now.
+// system and go back to it (unless a photo after it takes the canvas over): kept in the heap, the
+// room a freed canvas leaves was taken by the smaller blocks that two photos decoding at once
+// allocate before the next canvas, and a folder of 24 MP photos grew to 330 MiB; with files kept
+// there it peaked 6 to 10 MiB higher than now.
 void keepLargeBlocksForReuse();
 
 // Every thread reserves address space of its own: a stack as large as the stack limit (8 MiB by

@@ -206,6 +206,8 @@ TEST(ReadingAhead, AFolderRunWritesWhatEachPhotoAloneWrites) {
         {"3_translucent.png", translucentPng()},
         {"4_wide.jpg", photoJpeg(3000, 1200)},
         {"5_again.jpg", photoJpeg(1500, 3000)},
+        // Read as 4_wide is written, into its canvas: as many bytes, turned.
+        {"6_turned.jpg", photoJpeg(1200, 3000)},
     };
     PhotoTree folder;
     std::string expectedOut;

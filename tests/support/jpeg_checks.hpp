@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "imaging/jpeg/jpeg_decoder.hpp"
@@ -13,8 +14,8 @@
 namespace photocap::testing {
 
 // The decoded canvas; an empty one (and a test failure) when decoding failed.
-inline imaging::Canvas decodedCanvas(const Bytes& file) {
-    auto picture = imaging::decodeJpeg(file);
+inline imaging::Canvas decodedCanvas(const Bytes& file, imaging::Canvas reused = {}) {
+    auto picture = imaging::decodeJpeg(file, nullptr, std::move(reused));
     if (!picture) {
         ADD_FAILURE() << "decoding failed: " << picture.error().text;
         return {};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "imaging/jpeg/colour_model.hpp"
@@ -52,7 +53,7 @@ private:
 
 }  // namespace
 
-Result<Picture> decodeJpeg(std::span<const std::uint8_t> file, DecodeProgress* progress) {
+Result<Picture> decodeJpeg(std::span<const std::uint8_t> file, DecodeProgress* progress, Canvas reused) {
     const MarkerWalk walk = walkMarkers(file);
     const Frame& frame = walk.frame;
     // Scans before a structural failure are decoded all the same: damage in their entropy-coded
@@ -79,7 +80,7 @@ Result<Picture> decodeJpeg(std::span<const std::uint8_t> file, DecodeProgress* p
         return jpegFailure(*walk.failure);
     }
 
-    auto canvas = Canvas::allocate(frame.width, frame.height);
+    auto canvas = Canvas::allocate(frame.width, frame.height, std::move(reused));
     if (!canvas) return std::unexpected(canvas.error());
     run.canvas = canvas->data();
     run.progress = progress;

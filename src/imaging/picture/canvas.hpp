@@ -25,10 +25,17 @@ public:
     // Samples are left uninitialised: every decoder overwrites all of them. The one path for a
     // canvas of outside size: the size limit, then "image: not enough memory for a picture of WxH
     // pixels" when the allocation fails, never an exception.
-    static Result<Canvas> allocate(std::uint32_t width, std::uint32_t height);
+    //
+    // `reused` is a canvas done with. Of the same number of bytes, its block becomes the new
+    // canvas's, which saves the system clearing fresh memory for it: in a folder of photos from one
+    // camera that was a quarter of each decode. Otherwise it is freed before the new block is
+    // allocated, so the two are never held at once.
+    static Result<Canvas> allocate(std::uint32_t width, std::uint32_t height, Canvas reused);
+    static Result<Canvas> allocate(std::uint32_t width, std::uint32_t height) { return allocate(width, height, {}); }
     // For a size that has passed checkPictureSize already; throws std::bad_alloc when memory runs
     // out, which the batch driver turns into the same failure.
-    static Canvas allocateChecked(std::uint32_t width, std::uint32_t height);
+    static Canvas allocateChecked(std::uint32_t width, std::uint32_t height, Canvas reused);
+    static Canvas allocateChecked(std::uint32_t width, std::uint32_t height) { return allocateChecked(width, height, {}); }
 
     std::uint32_t width() const { return width_; }
     std::uint32_t height() const { return height_; }

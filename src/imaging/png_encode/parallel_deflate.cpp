@@ -16,7 +16,10 @@ namespace {
 std::uint64_t ceilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
 
 // With no worker thread the caller makes each piece itself as it posts it, so one slot is enough.
-std::size_t slotsFor(const WorkerPool& pool) { return pool.threaded() ? 2 * std::size_t{pool.size()} : 1; }
+std::size_t slotsFor(const WorkerPool& pool) {
+    const std::size_t workers = pool.size();
+    return pool.threaded() ? workers + (workers + 1) / 2 : 1;
+}
 
 }  // namespace
 

@@ -77,10 +77,12 @@ struct HeldCaps {
     std::size_t all = 24 * 1024 * 1024;
     // Canvases decoded beside another one, so two canvases are held, share less. In a folder the
     // JPEG decode sets the pace: the more of a photo is made ahead, the sooner it is written and its
-    // canvas makes room for the next decode. On noisy 12 MP photos, 16 MiB (about 50 pieces) made a
-    // folder 4 % faster than 12 MiB and 7 % faster than 8 MiB; a folder of 24 MP photos stays
-    // within its two canvases and 64 MiB (at most 243 of 247 MiB), where 20 MiB reached 247.
-    std::size_t beside = 16 * 1024 * 1024;
+    // canvas makes room for the next decode. Once the next photo took over the canvas of the one
+    // written, so that both canvases are whole in memory while the next decodes, 12 MiB made a
+    // folder of noisy 12 MP photos as fast as 16 MiB did and kept one of 24 MP photos within its
+    // two canvases and 64 MiB (at most 245 of 247 MiB, where 16 MiB reached 253); 8 MiB was 7 %
+    // slower before.
+    std::size_t beside = 12 * 1024 * 1024;
 };
 
 class ParallelDeflater {
@@ -99,8 +101,9 @@ public:
     ParallelDeflater(const ParallelDeflater&) = delete;
     ParallelDeflater& operator=(const ParallelDeflater&) = delete;
 
-    // Pieces in flight: one per worker, and as many again finished early and waiting for the one
-    // before them to be emitted, so a piece that takes long holds up no worker. With no worker
+    // Pieces in flight: one per worker, and half as many again finished early and waiting for the
+    // one before them to be emitted, so a piece that takes long holds up no worker. As many again
+    // made a folder of noisy 12 MP photos no faster and held 4 MiB more at 24 MP. With no worker
     // thread, one.
     std::size_t slotCount() const { return slots_.size(); }
 

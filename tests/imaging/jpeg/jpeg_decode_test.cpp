@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -362,6 +363,44 @@ TEST(JpegDecode, AnUndefinedQuantisationTableGivesMidGrey) {
     ASSERT_EQ(canvas.width(), 37u);
     for (std::size_t i = 0; i < canvas.sizeBytes(); i += 4) {
         ASSERT_EQ(canvas.data()[i], 128) << "at byte " << i;
+    }
+}
+
+TEST(JpegDecode, ACanvasTakenOverShowsNothingOfThePictureBefore) {
+    // Every colour model, every kind of scan, restart intervals, and a picture of no coefficients.
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (const ColourCase& c : colourCases()) files.emplace_back(c.name, encodeJpeg(c.fixture));
+    for (JpegScans scans : {JpegScans::progressive, JpegScans::perComponent}) {
+        JpegFixture fixture = colourFixture(JpegColour::yCbCr, {{2, 2}, {1, 1}, {1, 1}});
+        fixture.scans = scans;
+        fixture.restartInterval = 2;
+        files.emplace_back("scans " + std::to_string(static_cast<int>(scans)), encodeJpeg(fixture));
+    }
+    {
+        Bytes file = encodeJpeg(colourFixture(JpegColour::grey));
+        const std::size_t dqt = findSegment(file, 0xDB);
+        files.emplace_back("no_quantisation_table", splice(file, dqt, partAt(file, dqt).size, {}));
+    }
+    for (const auto& [name, file] : files) {
+        const Canvas fresh = decodedCanvas(file);
+        ASSERT_EQ(fresh.width(), 37u) << name;
+        // The earlier canvas as wide and high, turned, or of other bytes, filled with a sample no
+        // decode of these files makes.
+        struct Earlier {
+            std::uint32_t width, height;
+            bool takenOver;
+        };
+        for (const Earlier earlier : {Earlier{37, 29, true}, Earlier{29, 37, true}, Earlier{38, 29, false}}) {
+            SCOPED_TRACE(name + " after " + std::to_string(earlier.width) + "x" + std::to_string(earlier.height));
+            Canvas stale = Canvas::allocateChecked(earlier.width, earlier.height);
+            std::fill(stale.bytes().begin(), stale.bytes().end(), std::uint8_t{0xA5});
+            const std::uint8_t* block = stale.data();
+            const Canvas decoded = decodedCanvas(file, std::move(stale));
+            if (earlier.takenOver) {
+                EXPECT_EQ(decoded.data(), block);
+            }
+            expectSameCanvas(decoded, fresh);
+        }
     }
 }
 
