@@ -79,9 +79,9 @@ struct HeldCaps {
     // JPEG decode sets the pace: the more of a photo is made ahead, the sooner it is written and its
     // canvas makes room for the next decode. Once the next photo took over the canvas of the one
     // written, so that both canvases are whole in memory while the next decodes, 12 MiB made a
-    // folder of noisy 12 MP photos as fast as 16 MiB did and kept one of 24 MP photos within its
-    // two canvases and 64 MiB (at most 245 of 247 MiB, where 16 MiB reached 253); 8 MiB was 7 %
-    // slower before.
+    // folder of noisy 12 MP photos as fast as 16 MiB did; with the smaller ring of slots below it
+    // keeps a folder of 24 MP photos within its two canvases and 64 MiB (at most 245 of 247 MiB,
+    // where 16 MiB and the larger ring reached 253). 8 MiB was 7 % slower before.
     std::size_t beside = 12 * 1024 * 1024;
 };
 
