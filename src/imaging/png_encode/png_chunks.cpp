@@ -47,7 +47,7 @@ IdatWriter::IdatWriter(ByteSink& sink)
 Result<> IdatWriter::append(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const std::size_t take = std::min(bytes.size(), idatChunkBytes - filled_);
-        std::memcpy(batch_.get() + framed_ + 8 + filled_, bytes.data(), take);
+        std::memcpy(batch_.get() + framed_ + headerBytes + filled_, bytes.data(), take);
         filled_ += take;
         bytes = bytes.subspan(take);
         if (filled_ == idatChunkBytes) {

@@ -37,7 +37,9 @@ public:
     Result<> finish();
 
 private:
-    static constexpr std::size_t chunkBytes = 12 + idatChunkBytes;
+    // Length and type before a chunk's data, its CRC after.
+    static constexpr std::size_t headerBytes = 8;
+    static constexpr std::size_t chunkBytes = headerBytes + idatChunkBytes + 4;
     // Frames the chunk being filled and, once the batch is full, writes it.
     Result<> closeChunk();
     Result<> writeBatch();

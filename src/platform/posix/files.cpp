@@ -129,13 +129,13 @@ Result<> OutputFile::write(std::span<const std::uint8_t> bytes) {
     return {};
 }
 
+bool commitReplacesOpenFiles() { return true; }
+
 // The file gets its hidden name first (an unnamed one has none to rename), is closed, which is
 // where a file system that defers its writes reports their failure, and only then takes the path.
 // No fdatasync before the rename: on a batch of 30 noisy 12 MP photos it cost 14 ms a photo on a
 // fast disk (about a tenth of the run's wall time, and far more on a slow disk), while an output
 // lost to a crash is made again by running once more; the photos themselves are never written.
-bool commitReplacesOpenFiles() { return true; }
-
 Result<> OutputFile::commit() {
     OutputTemporary temporary{static_cast<int>(handle_.get()), temporary_};
     auto named = nameOutputTemporary(temporary, folderOf(path_));

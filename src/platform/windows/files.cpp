@@ -137,10 +137,10 @@ Result<> OutputFile::write(std::span<const std::uint8_t> bytes) {
     return {};
 }
 
-// The mark is taken off, the handle closed (a rename needs the file closed to run on every
-// Windows file system), and the file moved over the path, replacing a file or a link there.
 bool commitReplacesOpenFiles() { return false; }
 
+// The mark is taken off, the handle closed (a rename needs the file closed to run on every
+// Windows file system), and the file moved over the path, replacing a file or a link there.
 Result<> OutputFile::commit() {
     if (!markForDeletion(nativeOf(handle_), false)) return failWith("rename", path_, ::GetLastError());
     if (!::CloseHandle(reinterpret_cast<HANDLE>(handle_.release()))) {
