@@ -79,12 +79,20 @@ std::vector<std::string> photoNames(const std::vector<platform::ListingEntry>& f
     return names;
 }
 
+// The output file goes before its result is checked: one that failed is removed by the run itself,
+// not left for the system to remove as the process ends, which wine does only a moment after the
+// process has been seen to end.
+Result<> exportPhoto(const std::string& name, batch::PhotoPipeline& pipeline) {
+    auto outputFile = platform::OutputFile::create(outputDirectory + name);
+    if (!outputFile) return std::unexpected(outputFile.error());
+    platform::printLine("Exporting...");
+    return pipeline.write(*outputFile);
+}
+
 void captionAndExport(const std::string& name, const batch::PhotoTexts& texts, imaging::Canvas& imageDataRGBA,
                       const imaging::Font& ttffont, batch::PhotoPipeline& pipeline) {
     imaging::drawCaptions(imageDataRGBA, ttffont, batch::captionTextsOf(name, texts));
-    auto outputFile = checkError(platform::OutputFile::create(outputDirectory + name));
-    platform::printLine("Exporting...");
-    checkError(pipeline.write(outputFile));
+    checkError(exportPhoto(name, pipeline));
 }
 
 // The photo was read, maybe ahead of its turn; what it shows, it shows now.
