@@ -4,6 +4,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/interruption.hpp"
+
 namespace photocap::batch {
 
 BackgroundCloser::~BackgroundCloser() {
@@ -19,7 +21,10 @@ void BackgroundCloser::close(platform::OwnedHandle handle) {
     if (handle.get() == platform::OwnedHandle::none) return;
     try {
         const std::lock_guard lock(mutex_);
-        if (!thread_.joinable()) thread_ = std::thread([this] { closeAsHanded(); });
+        if (!thread_.joinable()) {
+            const platform::InterruptionsHeld held;  // taken by the main thread only
+            thread_ = std::thread([this] { closeAsHanded(); });
+        }
         toClose_.push_back(std::move(handle));
     } catch (const std::system_error&) {
         return;  // no thread: the handle closes here

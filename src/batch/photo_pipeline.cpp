@@ -6,6 +6,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/interruption.hpp"
+
 namespace photocap::batch {
 
 Result<imaging::Canvas*> Photo::canvas() {
@@ -68,6 +70,7 @@ void PhotoPipeline::startReadingAhead(const std::string* writtenOutput, std::siz
             Ahead& ahead = ahead_.emplace_back();
             if (writtenOutput != nullptr) ahead.writtenSince.push_back(*writtenOutput);
             // The first photo started takes over the spare canvas; it held a canvas's place already.
+            const platform::InterruptionsHeld held;  // taken by the main thread only
             ahead.reader = std::thread([this, &ahead, path = pathOf(index), name = names_[index],
                                         reused = std::move(spare_)]() mutable {
                 PhotoFiles files = [&] {

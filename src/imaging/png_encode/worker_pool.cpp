@@ -5,6 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/interruption.hpp"
+
 namespace photocap::imaging {
 
 WorkerPool::WorkerPool(unsigned threads) {
@@ -12,6 +14,7 @@ WorkerPool::WorkerPool(unsigned threads) {
     threads_.reserve(threads);
     for (unsigned i = 0; i < threads; ++i) {
         try {
+            const platform::InterruptionsHeld held;  // taken by the main thread only
             threads_.emplace_back([this, i] { serve(i); });
         } catch (const std::system_error&) {
             break;

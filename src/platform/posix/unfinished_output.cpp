@@ -8,25 +8,29 @@
 namespace photocap::platform {
 namespace {
 
-// A signal handler can read no std::string: the name is copied into storage of its own, and the
-// flag says whether it holds one. The name is only written while the flag is down.
-char unfinishedName[PATH_MAX];
-std::atomic<bool> unfinishedNamed{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the flag is read inside a signal handler");
+// A signal handler can read no std::string: the name is copied into storage of its own. Of two
+// buffers, the new name goes into the one not shown, and one store shows it, so the handler
+// reads either the whole earlier name, the whole new one or none, never one half written.
+char unfinishedNames[2][PATH_MAX];
+std::atomic<const char*> unfinishedName{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free, "the name is read inside a signal handler");
 
 }  // namespace
 
 void rememberUnfinishedOutput(const std::string& temporary) {
-    unfinishedNamed.store(false);
-    if (temporary.size() >= sizeof unfinishedName) return;
-    std::memcpy(unfinishedName, temporary.c_str(), temporary.size() + 1);
-    unfinishedNamed.store(true);
+    if (temporary.size() >= PATH_MAX) {
+        unfinishedName.store(nullptr);
+        return;
+    }
+    char* spare = unfinishedName.load() == unfinishedNames[0] ? unfinishedNames[1] : unfinishedNames[0];
+    std::memcpy(spare, temporary.c_str(), temporary.size() + 1);
+    unfinishedName.store(spare);
 }
 
-void forgetUnfinishedOutput() { unfinishedNamed.store(false); }
+void forgetUnfinishedOutput() { unfinishedName.store(nullptr); }
 
 void removeUnfinishedOutput() {
-    if (unfinishedNamed.exchange(false)) ::unlink(unfinishedName);
+    if (const char* name = unfinishedName.exchange(nullptr)) ::unlink(name);
 }
 
 }  // namespace photocap::platform

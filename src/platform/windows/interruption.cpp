@@ -7,4 +7,7 @@ namespace photocap::platform {
 // has no file-size signal.
 void removeUnfinishedOutputOnInterruption() {}
 
+InterruptionsHeld::InterruptionsHeld() = default;
+InterruptionsHeld::~InterruptionsHeld() = default;
+
 }  // namespace photocap::platform
