@@ -84,9 +84,11 @@ class OutputFile final : public ByteSink {
 public:
     // Refuses what replacing the path's own file would be refused, without changing anything there:
     // "open PATH: TEXT" for a missing folder or an existing file this process may not write,
-    // "open PATH: is a directory" for a folder. A link at the path is not followed: it is replaced.
-    // Then makes the temporary, with the permission bits a new file gets (0666 less the umask; on
-    // Windows, not read-only); "open PATH: TEXT" when it cannot be made.
+    // "open PATH: is a directory" for a folder or a link to one. Any other link at the path is not
+    // followed: it is replaced. Then makes the temporary, with the permission bits a new file gets
+    // (0666 less the umask; on Windows, not read-only); "open PATH: TEXT" when it cannot be made.
+    // On Linux, where the folder takes no new file but the existing file may be written into, the
+    // temporary is made outside the folder and commit() copies it into that file.
     static Result<OutputFile> create(std::string path);
 
     OutputFile(OutputFile&& other) noexcept;
@@ -97,8 +99,13 @@ public:
     Result<> write(std::span<const std::uint8_t> bytes) override;
 
     // Closes the temporary and renames it over the path, replacing the entry there (a link
-    // itself, never what it points at). "write PATH: TEXT" when the file cannot be completed,
-    // "rename PATH: TEXT" when it cannot be put in place; the temporary is removed either way.
+    // itself, never what it points at). On Linux a regular file replaced passes on its permission
+    // bits, owner, group, ACL and extended attributes as far as this process may set them, and
+    // where the folder refuses the rename (unwritable, or sticky with another user's file) a
+    // regular file with one link that this process may write gets the PNG copied into it instead:
+    // the one case where a stop in the middle leaves a cut-off file. "write PATH: TEXT" when the
+    // file cannot be completed, "rename PATH: TEXT" when it cannot be put in place; the temporary
+    // is removed either way.
     Result<> commit();
 
     // The file commit() replaced, still open, so that it is freed where this handle is closed:
@@ -120,6 +127,9 @@ private:
     // removes a nameless one with its last handle) and after commit().
     std::string temporary_;
     OwnedHandle replaced_;
+    // Why the folder took no temporary (POSIX errno), when it lies elsewhere and commit() copies
+    // it into the existing file; 0 when it is in the folder.
+    int folderRefusal_ = 0;
 };
 
 // Whether OutputFile::commit() replaces a file that this process still has open for reading. POSIX

@@ -12,7 +12,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     : handle_(std::move(other.handle_)),
       path_(std::move(other.path_)),
       temporary_(std::exchange(other.temporary_, {})),
-      replaced_(std::move(other.replaced_)) {}
+      replaced_(std::move(other.replaced_)),
+      folderRefusal_(std::exchange(other.folderRefusal_, 0)) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
@@ -21,6 +22,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         path_ = std::move(other.path_);
         temporary_ = std::exchange(other.temporary_, {});
         replaced_ = std::move(other.replaced_);
+        folderRefusal_ = std::exchange(other.folderRefusal_, 0);
     }
     return *this;
 }

@@ -1,52 +1,72 @@
 #include "platform/posix/output_temporary.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/interruption.hpp"
 #include "platform/posix/unfinished_output.hpp"
 #include "platform/temporary_name.hpp"
 
 namespace photocap::platform {
 namespace {
 
+// make(name) returns -1 with errno set when it fails. With the interrupting signals held, the name
+// is remembered just as it comes into being, so a signal's removal meets only a file of this run's.
 template <class Make>
-std::expected<std::string, int> underFreshName(const std::string& folder, Make make) {
-    for (int attempt = 0;; ++attempt) {
-        std::string name = freshTemporaryName(folder);
-        // Remembered before it exists: a signal in between finds nothing to remove.
-        rememberUnfinishedOutput(name);
-        int result;
-        do {
-            result = make(name);
-        } while (result < 0 && errno == EINTR);
-        if (result >= 0) return name;
-        const int code = errno;
-        forgetUnfinishedOutput();
-        if (code != EEXIST || attempt + 1 == temporaryNameAttempts) return std::unexpected(code);
-    }
+std::expected<std::string, int> underFreshName(const std::string& folder, Make make, bool remembered = true) {
+    const InterruptionsHeld held;
+    auto [name, code] = withFreshTemporaryName(
+        folder,
+        [&](const std::string& candidate) {
+            int result;
+            do {
+                result = make(candidate);
+            } while (result < 0 && errno == EINTR);
+            return result < 0 ? errno : 0;
+        },
+        [](int code) { return code == EEXIST; });
+    if (code != 0) return std::unexpected(code);
+    if (remembered) rememberUnfinishedOutput(name);
+    return std::move(name);
+}
+
+std::expected<int, int> openUnnamed(const std::string& folder, mode_t mode) {
+    int fd;
+    do {
+        fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::unexpected(errno);
+    return fd;
+}
+
+// A file system without O_TMPFILE says so with EOPNOTSUPP; a kernel that predates it sees
+// O_DIRECTORY on a folder opened for writing: EISDIR.
+bool noUnnamedFiles(int code) { return code == EOPNOTSUPP || code == EISDIR; }
+
+std::expected<OutputTemporary, int> makeNamed(const std::string& folder, mode_t mode, bool remembered) {
+    int fd = -1;
+    auto name = underFreshName(
+        folder,
+        [&](const std::string& candidate) {
+            fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            return fd;
+        },
+        remembered);
+    if (!name) return std::unexpected(name.error());
+    return OutputTemporary{fd, std::move(*name)};
 }
 
 }  // namespace
 
 std::expected<OutputTemporary, int> makeOutputTemporary(const std::string& folder, TemporaryKind kind) {
     if (kind == TemporaryKind::unnamedWherePossible) {
-        int fd;
-        do {
-            fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-        } while (fd < 0 && errno == EINTR);
-        if (fd >= 0) return OutputTemporary{fd, {}};
-        // A file system without O_TMPFILE says so with EOPNOTSUPP; a kernel that predates it sees
-        // O_DIRECTORY on a folder opened for writing: EISDIR.
-        if (errno != EOPNOTSUPP && errno != EISDIR) return std::unexpected(errno);
+        auto fd = openUnnamed(folder, 0666);
+        if (fd) return OutputTemporary{*fd, {}};
+        if (!noUnnamedFiles(fd.error())) return std::unexpected(fd.error());
     }
-    int fd = -1;
-    auto name = underFreshName(folder, [&](const std::string& candidate) {
-        fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        return fd;
-    });
-    if (!name) return std::unexpected(name.error());
-    return OutputTemporary{fd, std::move(*name)};
+    return makeNamed(folder, 0666, true);
 }
 
 std::expected<void, int> nameOutputTemporary(OutputTemporary& temporary, const std::string& folder) {
@@ -61,6 +81,22 @@ std::expected<void, int> nameOutputTemporary(OutputTemporary& temporary, const s
     if (!name) return std::unexpected(name.error());
     temporary.name = std::move(*name);
     return {};
+}
+
+std::expected<OutputTemporary, int> makeDetachedTemporary() {
+    const char* variable = std::getenv("TMPDIR");
+    std::string folder = variable != nullptr && *variable != '\0' ? variable : "/tmp";
+    if (!folder.ends_with('/')) folder += '/';
+    auto fd = openUnnamed(folder, 0600);
+    if (fd) return OutputTemporary{*fd, {}};
+    if (!noUnnamedFiles(fd.error())) return std::unexpected(fd.error());
+    // Unnamed at once: held signals wait until the name is gone.
+    const InterruptionsHeld held;
+    auto named = makeNamed(folder, 0600, false);
+    if (!named) return std::unexpected(named.error());
+    ::unlink(named->name.c_str());
+    named->name.clear();
+    return named;
 }
 
 }  // namespace photocap::platform

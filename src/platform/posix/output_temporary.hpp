@@ -27,4 +27,8 @@ std::expected<OutputTemporary, int> makeOutputTemporary(const std::string& folde
 // can be renamed over the output; one that has a name keeps it. Fails with errno.
 std::expected<void, int> nameOutputTemporary(OutputTemporary& temporary, const std::string& folder);
 
+// A file without a name in $TMPDIR (else /tmp), readable by this user only, for an output whose
+// own folder takes no new file. Fails with errno.
+std::expected<OutputTemporary, int> makeDetachedTemporary();
+
 }  // namespace photocap::platform
