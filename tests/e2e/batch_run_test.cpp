@@ -235,6 +235,10 @@ TEST(BatchRun, ExportFailuresComeAfterTheReport) {
          "open ../output/photo.jpg: " + systemText(SystemFailure::pathNotFound) + "\n", false},
         {"output name is a folder", [](const PhotoTree& t) { fs::create_directory(t.output() / "photo.jpg"); },
          "open ../output/photo.jpg: is a directory\n", false},
+        // Both builds refuse the link as writing through it would: never replace it with a file.
+        {"output name is a link to a folder",
+         [](const PhotoTree& t) { fs::create_directory_symlink(t.work(), t.output() / "photo.jpg"); },
+         "open ../output/photo.jpg: is a directory\n", false},
     };
     for (const auto& c : cases) {
         PhotoTree tree;

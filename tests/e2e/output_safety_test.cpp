@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -70,6 +74,25 @@ bool holdsOnlyWithin(const fs::path& folder, const std::string& only, std::chron
         }
         std::this_thread::sleep_for(20ms);
     }
+}
+
+std::vector<std::string> temporariesIn(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : namesIn(folder)) {
+        if (entry.starts_with(".photocap-")) found.push_back(entry);
+    }
+    return found;
+}
+
+// The threads of a running process other than its main one.
+std::vector<pid_t> otherThreadsOf(pid_t process) {
+    std::vector<pid_t> threads;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(process) + "/task", ignored)) {
+        const pid_t thread = std::stoi(entry.path().filename().string());
+        if (thread != process) threads.push_back(thread);
+    }
+    return threads;
 }
 
 // Whatever is at output/NAME, the run puts a PNG file of its own there and opens nothing the entry
@@ -252,6 +275,139 @@ TEST(OutputSafety, AnEntryThatCouldBlockAReadStopsTheRunAtOnce) {
         }
         EXPECT_TRUE(fs::is_empty(tree.output()));
     }
+}
+
+}  // namespace
+}  // namespace photocap::testing
+
+namespace photocap::testing {
+namespace {
+
+// Three small photos, so that most of a run is spent in the slowed steps around each rename.
+void writeThreePhotos(const PhotoTree& tree) {
+    for (std::uint32_t i = 0; i < 3; ++i) tree.write("IMG_000" + std::to_string(i) + ".JPG", noisyPhoto(320, 240, i));
+}
+
+void expectEveryOutputWritten(const PhotoTree& tree) {
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        const std::string output = "IMG_000" + std::to_string(i) + ".JPG";
+        EXPECT_TRUE(fs::exists(tree.output() / output) && isPng(tree.readOutput(output))) << output;
+    }
+}
+
+// The interrupting signals are taken by the main thread alone, whose removal of the unfinished
+// output cannot fall between its own link and rename. With those steps slowed, a signal sent to
+// one of the other threads at a random moment once removed the temporary under the main thread's
+// feet ("rename ...: No such file or directory") or left it behind: now such a signal is never
+// taken, and one sent to the process ends it by that signal with no line and no temporary left.
+TEST(OutputSafety, TheInterruptingSignalsAreTakenByTheMainThreadOnly) {
+#ifndef PHOTOCAP_SLOW_FILE_STEPS
+    GTEST_SKIP() << "the slowing library is not built under the sanitizers";
+#else
+    if (toolIsWindows()) GTEST_SKIP() << "Windows has no such signals";
+    const StartedAs slowed{.extraEnv = {"LD_PRELOAD=" PHOTOCAP_SLOW_FILE_STEPS, "SLOW_FILE_STEPS_MS=30"}};
+    std::mt19937 random(20240611);
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    for (const bool toAnotherThread : {true, false}) {
+        for (int attempt = 0; attempt < 12; ++attempt) {
+            const int signal = signals[attempt % 3];
+            SCOPED_TRACE(std::string(toAnotherThread ? "to another thread" : "to the process") + ", signal " +
+                         std::to_string(signal) + ", run " + std::to_string(attempt));
+            PhotoTree tree;
+            writeThreePhotos(tree);
+            StartedRun run(tree, {}, slowed);
+            ASSERT_TRUE(run.waitForOutput("Exporting...", 30s));
+            std::this_thread::sleep_for(std::chrono::milliseconds(random() % 150));
+            bool sent = false;
+            if (toAnotherThread) {
+                const std::vector<pid_t> threads = otherThreadsOf(run.pid());
+                if (!threads.empty()) {
+                    const pid_t thread = threads[random() % threads.size()];
+                    sent = ::syscall(SYS_tgkill, run.pid(), thread, signal) == 0;
+                }
+            } else {
+                run.signal(signal);
+                sent = true;
+            }
+            const RunResult result = run.wait();
+            EXPECT_EQ(temporariesIn(tree.output()), std::vector<std::string>{});
+            EXPECT_EQ(result.err, "");
+            if (toAnotherThread || result.status == 0) {
+                EXPECT_EQ(result.status, 0) << (sent ? "the signal was taken" : "no thread to send to");
+                expectEveryOutputWritten(tree);
+            } else {
+                EXPECT_EQ(result.signal, signal);
+            }
+        }
+    }
+#endif
+}
+
+// A run started with SIGHUP and SIGINT ignored, as nohup and a script's background job start it,
+// goes on through both and writes every output.
+TEST(OutputSafety, SignalsIgnoredAtTheStartStayIgnored) {
+    if (toolIsWindows()) GTEST_SKIP() << "Windows has no such signals";
+    PhotoTree tree;
+    writeThreePhotos(tree);
+    StartedAs ignoring{.ignoredSignals = {SIGHUP, SIGINT}};
+#ifdef PHOTOCAP_SLOW_FILE_STEPS
+    ignoring.extraEnv = {"LD_PRELOAD=" PHOTOCAP_SLOW_FILE_STEPS, "SLOW_FILE_STEPS_MS=30"};
+#endif
+    StartedRun run(tree, {}, ignoring);
+    ASSERT_TRUE(run.waitForOutput("Exporting...", 30s));
+    run.signal(SIGHUP);
+    std::this_thread::sleep_for(20ms);
+    run.signal(SIGINT);
+    const RunResult result = run.wait();
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 0) << result.err;
+    expectEveryOutputWritten(tree);
+    EXPECT_EQ(namesIn(tree.output()).size(), 3u);
+}
+
+// Where no way of linking an unnamed file works (no /proc on an older kernel), the bytes go into a
+// named temporary, and the output is the same as anywhere else.
+TEST(OutputSafety, AnOutputTakesItsNameWhereAnUnnamedFileCannotBeLinked) {
+#ifndef PHOTOCAP_SLOW_FILE_STEPS
+    GTEST_SKIP() << "the library refusing the links is not built under the sanitizers";
+#else
+    if (toolIsWindows()) GTEST_SKIP() << "Windows makes named temporaries only";
+    PhotoTree tree;
+    tree.write(name, noisyPhoto(640, 480, 3));
+    ASSERT_EQ(tree.run().status, 0);
+    const Bytes expected = tree.readOutput(name);
+    writeFile(tree.output() / name, Bytes(100, 0x11));
+    StartedRun run(tree, {}, {.extraEnv = {"LD_PRELOAD=" PHOTOCAP_SLOW_FILE_STEPS, "LINKAT_REFUSED=1"}});
+    const RunResult result = run.wait();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(tree.readOutput(name), expected);
+    EXPECT_EQ(namesIn(tree.output()), std::vector<std::string>{name});
+#endif
+}
+
+// A named pipe among the photos, with a writer waiting at its other end: the run stops at its
+// name without opening it, so the writer is never released into a pipe no one reads.
+TEST(OutputSafety, ANamedPipeIsRefusedWithoutReleasingItsWriter) {
+    if (toolIsWindows()) GTEST_SKIP() << "wine has no named pipes of this kind";
+    PhotoTree tree;
+    const fs::path fifo = tree.root() / name;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        ::_exit(fd >= 0 ? 0 : 1);
+    }
+    ASSERT_GT(writer, 0);
+    std::this_thread::sleep_for(50ms);  // the writer waits in its open
+    const RunResult result = tree.run();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(withoutTimestamp(result.err), "open ../" + name + ": is a named pipe\n");
+    std::this_thread::sleep_for(50ms);
+    int status = 0;
+    EXPECT_EQ(::waitpid(writer, &status, WNOHANG), 0) << "the run released the writer";
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // lets the writer go
+    ::waitpid(writer, &status, 0);
+    ::close(reader);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "support/started_run.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -29,7 +31,7 @@ RunResult resultOf(int status) {
 
 }  // namespace
 
-StartedRun::StartedRun(const PhotoTree& tree, const ResourceLimits& limits) {
+StartedRun::StartedRun(const PhotoTree& tree, const ResourceLimits& limits, const StartedAs& as) {
     // Everything the child needs is made before fork: between fork and exec only system calls run.
     const std::string program = toolUnderTest().string();
     const std::string launcher = toolLauncher();
@@ -37,10 +39,17 @@ StartedRun::StartedRun(const PhotoTree& tree, const ResourceLimits& limits) {
     outPath_ = (tree.work() / "run.out").string();
     errPath_ = (tree.work() / "run.err").string();
     std::vector<std::string> env;
+    // One setting per name: the run's own win over the test's.
+    const auto setByTheRun = [&](std::string_view entry) {
+        const std::string_view name = entry.substr(0, entry.find('=') + 1);
+        if (name == "TZ=") return true;
+        return std::any_of(as.extraEnv.begin(), as.extraEnv.end(), [&](const std::string& e) { return e.starts_with(name); });
+    };
     for (char** e = environ; *e; ++e) {
-        if (!std::string_view(*e).starts_with("TZ=")) env.emplace_back(*e);
+        if (!setByTheRun(*e)) env.emplace_back(*e);
     }
     env.emplace_back("TZ=UTC");
+    env.insert(env.end(), as.extraEnv.begin(), as.extraEnv.end());
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -64,6 +73,11 @@ StartedRun::StartedRun(const PhotoTree& tree, const ResourceLimits& limits) {
         }
         for (const auto& [resource, limit] : rlimits) {
             if (::setrlimit(resource, &limit) != 0) ::_exit(126);
+        }
+        for (const int signal : as.ignoredSignals) ::signal(signal, SIG_IGN);
+        if (as.user) {
+            const gid_t group = static_cast<gid_t>(*as.user);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(*as.user) != 0) ::_exit(126);
         }
         if (launcher.empty()) ::execve(program.c_str(), argv.data(), envp.data());
         else ::execvpe(launcher.c_str(), argv.data(), envp.data());
