@@ -9,17 +9,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <pthread.h>
+#include <set>
+#include <thread>
 #include <functional>
 #include <iterator>
 #include <vector>
 
 #include "platform/files.hpp"
+#include "platform/interruption.hpp"
 #include "platform/listing.hpp"
 #include "support/test_data.hpp"
 #include "platform/local_zone.hpp"
 #include "platform/posix/output_temporary.hpp"
 #include "platform/posix/unfinished_output.hpp"
 #include "platform/system_text.hpp"
+#include "platform/temporary_name.hpp"
 
 namespace photocap::platform {
 namespace {
@@ -209,6 +215,71 @@ TEST(Files, OnlyRegularFilesOpenForReading) {
         EXPECT_EQ(opened.error().text, "open " + path + ": " + kind);
     }
     ::close(listening);
+}
+
+// The three signals as held in the calling thread: SIGINT, SIGTERM, SIGHUP.
+std::vector<bool> heldHere() {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    return {sigismember(&mask, SIGINT) == 1, sigismember(&mask, SIGTERM) == 1, sigismember(&mask, SIGHUP) == 1};
+}
+
+// A thread started under a hold keeps the signals held for good; the hold's own thread gets back
+// what it had, a signal held before the hold staying held, through holds inside holds.
+TEST(Interruption, AThreadStartedUnderAHoldNeverTakesTheSignals) {
+    sigset_t termOnly;
+    sigemptyset(&termOnly);
+    sigaddset(&termOnly, SIGTERM);
+    sigset_t original;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &termOnly, &original), 0);
+    const std::vector<bool> before = heldHere();
+    std::vector<bool> inThread;
+    {
+        const InterruptionsHeld held;
+        std::thread started([&] { inThread = heldHere(); });
+        {
+            const InterruptionsHeld inner;
+        }
+        EXPECT_EQ(heldHere(), (std::vector<bool>{true, true, true})) << "an inner hold ended the outer one";
+        started.join();
+    }
+    EXPECT_EQ(inThread, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(heldHere(), before);
+    EXPECT_EQ(before, (std::vector<bool>{false, true, false}));
+    pthread_sigmask(SIG_SETMASK, &original, nullptr);
+}
+
+// A fresh name is tried again only while the name is taken, and never more than the attempts.
+TEST(TemporaryName, AnotherNameIsTriedOnlyWhileTheNameIsTaken) {
+    struct Case {
+        std::string what;
+        std::vector<int> answers;  // what each call gives: 1 taken, 2 another failure, 0 made
+        int calls;
+        int last;
+    };
+    const Case cases[] = {
+        {"made at once", {0}, 1, 0},
+        {"taken twice", {1, 1, 0}, 3, 0},
+        {"another failure", {1, 2, 0}, 2, 2},
+        {"always taken", std::vector<int>(temporaryNameAttempts + 1, 1), temporaryNameAttempts, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::set<std::string> tried;
+        int calls = 0;
+        const auto [name, last] = withFreshTemporaryName(
+            "folder/",
+            [&](const std::string& candidate) {
+                tried.insert(candidate);
+                return c.answers[static_cast<std::size_t>(calls++)];
+            },
+            [](int answer) { return answer == 1; });
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(last, c.last);
+        EXPECT_EQ(tried.size(), static_cast<std::size_t>(c.calls)) << "a name was tried twice";
+        EXPECT_TRUE(tried.contains(name));
+        EXPECT_TRUE(name.starts_with("folder/.photocap-")) << name;
+    }
 }
 
 TEST(SystemText, IsTheSystemsMessage) {
