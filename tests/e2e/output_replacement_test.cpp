@@ -197,6 +197,8 @@ TEST(OutputReplacement, AFolderThatRefusesTheRenameGetsTheOutputWrittenInPlace) 
     const Case cases[] = {
         {"sticky folder, another user's file of mode 0666", 01777, existing(everyone), ""},
         {"unwritable folder, a file the user may write", 0755, existing(everyone), ""},
+        {"unwritable folder, a file the user may write but not read", 0755,
+         existing(fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write), ""},
         {"unwritable folder, a file the user may not write", 0755, existing(othersRead), refused},
         {"unwritable folder, a file with a second link", 0755,
          [&](const PhotoTree& t) {

@@ -51,7 +51,7 @@ std::optional<Error> refusalOfTheExisting(const std::string& path) {
     if (!S_ISREG(info.st_mode)) return std::nullopt;
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return errno == ELOOP ? std::nullopt : std::optional(failWith("open", path, errno).error());
     ::close(fd);
