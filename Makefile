@@ -6,6 +6,8 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 # ON fails, instead of skipping, the tests whose corpus, PNG suite or font is missing (CI sets it).
 REQUIRE_TEST_DATA ?= OFF
+# More options for ctest in `make test`, for example CTEST_ARGS="-R Corpus" or "-E shards".
+CTEST_ARGS ?=
 
 .PHONY: setup build demo test test-sanitize fuzz fuzz-smoke bench compare clean install deb windows test-windows windows-zip
 
@@ -39,8 +41,14 @@ demo: build
 	@echo "The captioned PNG files are in demo/output/:"
 	@ls -l demo/output
 
+# ctest's summary says only "(Skipped)": the skipped tests are then listed with their reasons, from
+# the run's JUnit record. The target's status stays ctest's.
+SKIP_RECORD = Testing/Temporary/LastTestJUnit.xml
+
 test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	rm -f $(BUILD_DIR)/$(SKIP_RECORD)
+	status=0; ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --output-junit $(SKIP_RECORD) $(CTEST_ARGS) \
+		|| status=$$?; python3 scripts/skip-reasons $(BUILD_DIR)/$(SKIP_RECORD); exit $$status
 
 # The whole test suite again under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer.
 test-sanitize: $(SETUP_DONE) .cache/font/SpaceMono-Bold.ttf

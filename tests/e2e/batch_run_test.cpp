@@ -316,7 +316,9 @@ TEST(BatchRun, AReadOnlyOutputFileStopsTheRunBeforeExporting) {
     const std::string lock = "chattr +i " + target.string() + " 2>/dev/null";
     if (root && std::system(lock.c_str()) != 0) GTEST_SKIP() << "cannot make a file read-only for root here";
     const RunResult result = tree.run();
-    if (root) std::system(("chattr -i " + target.string()).c_str());
+    if (root) {
+        EXPECT_EQ(std::system(("chattr -i " + target.string()).c_str()), 0) << "the file stays immutable";
+    }
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, demoReport("photo.jpg", "P1030977.JPG"));
     EXPECT_EQ(withoutTimestamp(result.err),

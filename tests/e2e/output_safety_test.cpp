@@ -214,7 +214,7 @@ TEST(OutputSafety, AFullDiskOrAFileSizeLimitKeepsTheEarlierOutput) {
     if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "mounting a tmpfs needs root; the full disk is not tried";
     struct Unmount {
         std::string folder;
-        ~Unmount() { std::system(("umount " + folder).c_str()); }
+        ~Unmount() { EXPECT_EQ(std::system(("umount " + folder).c_str()), 0) << "the tmpfs stays mounted"; }
     } unmount{output};
     writeFile(tree.output() / name, earlier);
     const RunResult result = tree.run();
