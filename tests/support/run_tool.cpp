@@ -198,6 +198,7 @@ int windowsCode(SystemFailure failure) {
         case SystemFailure::accessDenied: return 5;     // ERROR_ACCESS_DENIED
         case SystemFailure::notPermitted: return 5;     // Windows knows no separate "not permitted"
         case SystemFailure::diskFull: return 112;       // ERROR_DISK_FULL
+        case SystemFailure::sharingViolation: return 32;  // ERROR_SHARING_VIOLATION
     }
     return 0;
 }
@@ -209,6 +210,7 @@ int posixCode(SystemFailure failure) {
         case SystemFailure::accessDenied: return EACCES;
         case SystemFailure::notPermitted: return EPERM;
         case SystemFailure::diskFull: return ENOSPC;
+        case SystemFailure::sharingViolation: return EBUSY;  // Linux shares every open file
     }
     return 0;
 }

@@ -51,7 +51,7 @@ std::string fullTiffReport(const std::string& name,
                            const std::string& time = "2021-05-22 14:03:11 +0000 " + utcAbbreviation());
 
 // Failures whose text comes from the system the tool runs on.
-enum class SystemFailure { fileNotFound, pathNotFound, accessDenied, notPermitted, diskFull };
+enum class SystemFailure { fileNotFound, pathNotFound, accessDenied, notPermitted, diskFull, sharingViolation };
 
 // The system's own text for the failure, as the tool under test shows it: the C library's on
 // Linux, FormatMessageW's under Windows (asked of a helper run the same way as the tool).

@@ -6,6 +6,9 @@
 
 #include "platform/system_text.hpp"
 #include "platform/temporary_name.hpp"
+#include "platform/windows/in_place_copy.hpp"
+#include "platform/windows/kept_properties.hpp"
+#include "platform/windows/replacing_move.hpp"
 #include "platform/windows/utf16.hpp"
 
 namespace photocap::platform {
@@ -62,6 +65,45 @@ bool markForDeletion(HANDLE handle, bool deleted) {
     return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
+std::wstring fullPathOf(const std::string& path) {
+    const std::wstring name = toUtf16(path);
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) return name;  // the calls that take it say what is wrong with it
+        const bool fitted = length < full.size();
+        full.resize(length);
+        if (fitted) return full;
+    }
+}
+
+// The mark is off only while the rename runs, so that a run ended while it waits for another
+// program to let go of the old file still leaves no temporary.
+std::optional<DWORD> renameUnmarked(HANDLE temporary, const std::wstring& target) {
+    if (!markForDeletion(temporary, false)) return ::GetLastError();
+    const auto renamed = renameByHandle(temporary, target);
+    if (renamed != ERROR_SUCCESS) markForDeletion(temporary, true);
+    return renamed;
+}
+
+// Where the file system renames no open file, the temporary is closed and moved by its name; only
+// there can a run ended during the retries leave it behind. When the move is refused, the
+// temporary is opened again, marked for deletion, for a copy in place.
+DWORD moveByName(OwnedHandle& handle, const std::wstring& temporary, const std::wstring& target) {
+    if (!markForDeletion(nativeOf(handle), false)) return ::GetLastError();
+    handle = OwnedHandle();
+    const auto move = [&] {
+        return ::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) ? DWORD{ERROR_SUCCESS}
+                                                                                         : ::GetLastError();
+    };
+    const DWORD moved = retryWhileHeld(move(), move);
+    if (moved != ERROR_SUCCESS) {
+        handle = OwnedHandle(reinterpret_cast<std::intptr_t>(::CreateFileW(
+            temporary.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr)));
+    }
+    return moved;
+}
+
 }  // namespace
 
 // A failure to release is of no consequence to the run.
@@ -110,7 +152,8 @@ Result<OutputFile> OutputFile::create(std::string path) {
     const std::string folder = folderOf(path);
     for (int attempt = 0;; ++attempt) {
         std::string temporary = freshTemporaryName(folder);
-        const HANDLE handle = ::CreateFileW(toUtf16(temporary).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+        const HANDLE handle = ::CreateFileW(toUtf16(temporary).c_str(),
+                                            GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
                                             FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
@@ -139,30 +182,39 @@ Result<> OutputFile::write(std::span<const std::uint8_t> bytes) {
 
 bool commitReplacesOpenFiles() { return false; }
 
-// The mark is taken off, the handle closed (a rename needs the file closed to run on every
-// Windows file system), and the file moved over the path, replacing a file or a link there.
+// The new file takes over what the old one had, and is renamed over the path by its handle,
+// replacing a file or a link there; a rename refused by another program's handle is tried again
+// for about a second, and when still refused, the complete file is copied into the old one in
+// place where that can be written, as create-always wrote it.
 Result<> OutputFile::commit() {
-    if (!markForDeletion(nativeOf(handle_), false)) return failWith("rename", path_, ::GetLastError());
-    if (!::CloseHandle(reinterpret_cast<HANDLE>(handle_.release()))) {
-        const DWORD code = ::GetLastError();
-        discard();
-        return failWith("write", path_, code);
+    const std::wstring target = fullPathOf(path_);
+    keepWhatTheReplacedHad(target, nativeOf(handle_));
+    const auto renameAgain = [&] { return renameUnmarked(nativeOf(handle_), target).value_or(ERROR_NOT_SUPPORTED); };
+    const auto renamed = renameUnmarked(nativeOf(handle_), target);
+    const DWORD refusal = renamed ? retryWhileHeld(*renamed, renameAgain) : moveByName(handle_, toUtf16(temporary_), target);
+    if (refusal == ERROR_SUCCESS) {
+        temporary_.clear();
+        if (handle_.get() != OwnedHandle::none && !::CloseHandle(reinterpret_cast<HANDLE>(handle_.release()))) {
+            return failWith("write", path_, ::GetLastError());
+        }
+        return {};
     }
-    if (!::MoveFileExW(toUtf16(temporary_).c_str(), toUtf16(path_).c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        const DWORD code = ::GetLastError();
+    if (heldElsewhere(refusal) && handle_.get() != OwnedHandle::none) {
+        const auto copied = copyInPlace(nativeOf(handle_), target, path_);
         discard();
-        return failWith("rename", path_, code);
+        if (!copied) return std::unexpected(copied.error());
+        if (*copied) return {};
     }
-    temporary_.clear();
-    return {};
+    discard();
+    return failWith("rename", path_, refusal);
 }
 
-// Closing the handle of a file still marked removes it; one whose mark is off goes by name.
+// Closing the handle of a file still marked removes it; the name goes too, for a temporary whose
+// mark is off or could not be put back.
 void OutputFile::discard() {
     if (temporary_.empty()) return;
-    const bool marked = handle_.get() != OwnedHandle::none;
     handle_ = OwnedHandle();
-    if (!marked) ::DeleteFileW(toUtf16(temporary_).c_str());
+    ::DeleteFileW(toUtf16(temporary_).c_str());
     temporary_.clear();
 }
 

@@ -1,13 +1,17 @@
-// The Windows file layer: texts of its failures, sharing, create-always, the listing.
+// The Windows file layer: texts of its failures, sharing, create-always, replacing an output
+// another program holds, the listing.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 #include <vector>
 #include <windows.h>
+#include <sddl.h>
 
 #include "platform/files.hpp"
 #include "platform/listing.hpp"
@@ -147,6 +151,173 @@ TEST(WindowsFiles, AnOutputReplacesItsNameOnlyWhenCommittedAndSharesReading) {
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"f"});
     const DWORD attributes = ::GetFileAttributesW(toUtf16(path).c_str());
     EXPECT_EQ(attributes & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+// A handle of "another program" on a file, opened as a viewer or a scanner would open it.
+class Holder {
+public:
+    Holder(const std::string& path, DWORD sharing)
+        : handle_(::CreateFileW(toUtf16(path).c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+    ~Holder() { release(); }
+    bool holds() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void release() {
+        if (holds()) ::CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// The holder comes after the output is begun, as a scan of the old file or a viewer opened on it
+// would: one there before that and sharing less than reading and writing is refused at the start.
+// A holder that lets go within the retries, or shares writing, gets the new file at the name;
+// one that shares no writing keeps the old file whole, and the run ends on the rename.
+TEST(WindowsFiles, AnOutputHeldByAnotherProgramIsReplacedOrLeftWhole) {
+    struct Case {
+        std::string what;
+        DWORD sharing;
+        bool letsGoSoon;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"shares reading and writing, lets go after 0.3 s", FILE_SHARE_READ | FILE_SHARE_WRITE, true, true},
+        {"shares only reading, lets go after 0.3 s", FILE_SHARE_READ, true, true},
+        {"shares reading and writing, never lets go", FILE_SHARE_READ | FILE_SHARE_WRITE, false, true},
+        {"shares only reading, never lets go", FILE_SHARE_READ, false, false},
+        {"shares nothing, never lets go", 0, false, false},
+    };
+    const std::uint8_t bytes[] = {'n', 'e', 'w'};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const std::string path = dir.slashed() + "f";
+        std::ofstream(dir.path() / "f") << "old content that is long";
+        auto out = OutputFile::create(path);
+        ASSERT_TRUE(out) << out.error().text;
+        ASSERT_TRUE(out->write(bytes));
+        Holder holder(path, c.sharing);
+        ASSERT_TRUE(holder.holds());
+        std::thread lettingGo;
+        if (c.letsGoSoon) {
+            lettingGo = std::thread([&holder] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                holder.release();
+            });
+        }
+        const auto committed = out->commit();
+        if (lettingGo.joinable()) lettingGo.join();
+        holder.release();
+        if (c.replaced) {
+            EXPECT_TRUE(committed) << committed.error().text;
+            EXPECT_EQ(contentOf(path), "new");
+        } else {
+            ASSERT_FALSE(committed);
+            const std::string start = "rename " + path + ": ";
+            EXPECT_TRUE(committed.error().text == start + text(ERROR_SHARING_VIOLATION) ||
+                        committed.error().text == start + text(ERROR_ACCESS_DENIED))
+                << committed.error().text;
+            EXPECT_EQ(contentOf(path), "old content that is long");
+        }
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"f"});
+    }
+}
+
+// A file with a second name is never written in place: that would change the other name's file.
+TEST(WindowsFiles, AHeldOutputWithAnotherLinkIsLeftWhole) {
+    TempFolder dir;
+    const std::string path = dir.slashed() + "f";
+    std::ofstream(dir.path() / "other") << "old";
+    ASSERT_TRUE(::CreateHardLinkW(toUtf16(path).c_str(), (dir.path() / "other").wstring().c_str(), nullptr));
+    auto out = OutputFile::create(path);
+    ASSERT_TRUE(out) << out.error().text;
+    const std::uint8_t bytes[] = {'n', 'e', 'w'};
+    ASSERT_TRUE(out->write(bytes));
+    Holder holder(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    const auto committed = out->commit();
+    holder.release();
+    ASSERT_FALSE(committed);
+    EXPECT_TRUE(committed.error().text.starts_with("rename " + path + ": ")) << committed.error().text;
+    EXPECT_EQ(contentOf(path), "old");
+    EXPECT_EQ(contentOf(dir.slashed() + "other"), "old");
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"f", "other"}));
+}
+
+std::string daclText(const std::string& path) {
+    const HANDLE file = ::CreateFileW(toUtf16(path).c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "<no file>";
+    std::vector<std::uint64_t> descriptor(512);
+    DWORD needed = 0;
+    const bool got = ::GetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, descriptor.data(),
+                                               static_cast<DWORD>(descriptor.size() * 8), &needed);
+    ::CloseHandle(file);
+    LPWSTR sddl = nullptr;
+    if (!got || !::ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor.data(), SDDL_REVISION_1,
+                                                                         DACL_SECURITY_INFORMATION, &sddl, nullptr)) {
+        return "<no DACL>";
+    }
+    const std::string result = toUtf8(sddl);
+    ::LocalFree(sddl);
+    return result;
+}
+
+bool setDacl(const std::string& path, const wchar_t* sddl) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr)) return false;
+    const HANDLE file = ::CreateFileW(toUtf16(path).c_str(), WRITE_DAC, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    const bool set = file != INVALID_HANDLE_VALUE && ::SetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, descriptor);
+    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+    ::LocalFree(descriptor);
+    return set;
+}
+
+std::wstring currentUserSid() {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return L"";
+    std::vector<std::uint64_t> user(64);
+    DWORD needed = 0;
+    const bool got = ::GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size() * 8), &needed);
+    ::CloseHandle(token);
+    LPWSTR text = nullptr;
+    if (!got || !::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text)) return L"";
+    std::wstring sid = text;
+    ::LocalFree(text);
+    return sid;
+}
+
+// The replaced file's access rules and not-indexed attribute go over to the new file; a name that
+// held nothing gets what a new file gets.
+TEST(WindowsFiles, ReplacingKeepsTheOldFilesAccessRulesAndAttributes) {
+    TempFolder dir;
+    const std::string fresh = dir.slashed() + "fresh";
+    std::ofstream(dir.path() / "fresh") << "x";
+    const std::string defaults = daclText(fresh);
+    const std::string path = dir.slashed() + "f";
+    std::ofstream(dir.path() / "f") << "old";
+    // Attributes first: where the rules are kept as permission bits, setting attributes changes them.
+    ::SetFileAttributesW(toUtf16(path).c_str(), FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    const DWORD keptAttributes = ::GetFileAttributesW(toUtf16(path).c_str()) & FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    // Private to the system and the user, where a new file lets everyone read.
+    ASSERT_TRUE(setDacl(path, (L"D:P(A;;FA;;;SY)(A;;FA;;;" + currentUserSid() + L")").c_str()));
+    const std::string kept = daclText(path);
+    ASSERT_NE(kept, defaults);
+    const std::uint8_t bytes[] = {'n', 'e', 'w'};
+    for (const std::string& name : {path, dir.slashed() + "new"}) {
+        auto out = OutputFile::create(name);
+        ASSERT_TRUE(out) << out.error().text;
+        ASSERT_TRUE(out->write(bytes));
+        const auto committed = out->commit();
+        ASSERT_TRUE(committed) << committed.error().text;
+        EXPECT_EQ(contentOf(name), "new");
+    }
+    EXPECT_EQ(daclText(path), kept);
+    EXPECT_EQ(::GetFileAttributesW(toUtf16(path).c_str()) & FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, keptAttributes);
+    EXPECT_EQ(daclText(dir.slashed() + "new"), defaults);
+    // Rules that let the folder go again.
+    EXPECT_TRUE(setDacl(path, L"D:(A;;FA;;;WD)"));
+    ::SetFileAttributesW(toUtf16(path).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST(WindowsFiles, AReadOnlyOutputNameIsRefusedAsCreateAlwaysRefusedIt) {
