@@ -149,22 +149,24 @@ std::size_t InputFile::sizeHint() const {
 Result<OutputFile> OutputFile::create(std::string path) {
     const std::wstring name = toUtf16(path);
     if (auto refused = refusalOfTheExisting(path, name)) return std::unexpected(std::move(*refused));
-    const std::string folder = folderOf(path);
-    for (int attempt = 0;; ++attempt) {
-        std::string temporary = freshTemporaryName(folder);
-        const HANDLE handle = ::CreateFileW(toUtf16(temporary).c_str(),
-                                            GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            const DWORD code = ::GetLastError();
-            if (code == ERROR_FILE_EXISTS && attempt + 1 < temporaryNameAttempts) continue;
-            return failWith("open", path, code);
-        }
-        OutputFile file(reinterpret_cast<std::intptr_t>(handle), std::move(path), std::move(temporary));
-        if (!markForDeletion(handle, true)) return failWith("open", file.path_, ::GetLastError());
-        return file;
-    }
+    struct Made {
+        HANDLE handle;
+        DWORD code;
+    };
+    auto [temporary, made] = withFreshTemporaryName(
+        folderOf(path),
+        [](const std::string& candidate) {
+            const HANDLE handle = ::CreateFileW(toUtf16(candidate).c_str(),
+                                                GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                                                FILE_ATTRIBUTE_NORMAL, nullptr);
+            return Made{handle, handle == INVALID_HANDLE_VALUE ? ::GetLastError() : DWORD{0}};
+        },
+        [](const Made& made) { return made.handle == INVALID_HANDLE_VALUE && made.code == ERROR_FILE_EXISTS; });
+    if (made.handle == INVALID_HANDLE_VALUE) return failWith("open", path, made.code);
+    OutputFile file(reinterpret_cast<std::intptr_t>(made.handle), std::move(path), std::move(temporary));
+    if (!markForDeletion(made.handle, true)) return failWith("open", file.path_, ::GetLastError());
+    return file;
 }
 
 Result<> OutputFile::write(std::span<const std::uint8_t> bytes) {
