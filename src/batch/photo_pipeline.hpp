@@ -65,9 +65,14 @@ public:
     // is gone.
     Photo* next();
 
+    // The output file for the photo in hand (platform::OutputFile::create); a failure beside work
+    // done ahead is final only once the file is made again without it.
+    Result<platform::OutputFile> createOutput(const std::string& path);
+
     // Writes the canvas of the photo in hand to out as PNG (imaging::PngWriter::write) and puts
     // the file in place (platform::OutputFile::commit). Once it is written the canvas is the
-    // pipeline's again: an empty one stands in its place.
+    // pipeline's again: an empty one stands in its place. A write that fails beside work done
+    // ahead is done again without it, into a new file that out then is.
     Result<> write(platform::OutputFile& out);
 
 private:
@@ -83,6 +88,10 @@ private:
     // The photo after the one in hand and those read ahead.
     std::size_t nextIndex() const { return handedOut_ + ahead_.size(); }
     std::optional<PhotoRead> takeReadAhead(const std::string& path);
+    PhotoRead readInTurn(std::size_t index);
+    // Ends all work done ahead and frees what it held: its readers, their canvases and files, and
+    // the spare canvas. Whether there was any.
+    bool dropWorkAhead();
     std::size_t canvasesHeld() const;
     // Starts reading the photos after, while the canvases allow, `canvasesBeingRead` of them taken
     // by a photo this thread is about to read; `writtenOutput`, when given, is an output just
