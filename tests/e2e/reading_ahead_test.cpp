@@ -338,6 +338,44 @@ TEST(ReadingAhead, AnAllocationFailureOnAnotherThreadGivesTheOneCoreResult) {
     }
 }
 
+// With only a few file handles to spare, as under `ulimit -n 5`, one core writes every photo: the
+// photos read ahead must leave it so, and the zone must be the machine's in every report, never
+// UTC for want of a handle to read the zone's file with.
+TEST(ReadingAhead, AFileHandleLimitGivesTheOneCoreResult) {
+    PHOTOCAP_NEED_TEST_DATA(fontPath());
+    if (toolIsWindows()) GTEST_SKIP() << "the limit would bound wine, not the Windows program";
+    if (!fs::exists("/usr/share/zoneinfo/Europe/Berlin")) GTEST_SKIP() << "no zone database";
+    PhotoTree tree;
+    std::string expectedOut;
+    for (int i = 0; i < 17; ++i) {
+        const std::string name = "P" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".JPG";
+        tree.write(name, photoJpeg(640 + 16 * static_cast<std::uint32_t>(i), 480));
+        expectedOut += fullTiffReport(name, "2021-05-22 14:03:11 +0200 CEST") + "Exporting...\n";
+    }
+    const std::vector<int> cpus = allowedCpus();
+    std::vector<Bytes> oneCoreOutputs;
+    for (const int handles : {5, 6}) {
+        for (const std::size_t cores : {std::size_t{1}, std::size_t{2}, cpus.size()}) {
+            SCOPED_TRACE(std::to_string(handles) + " handles, " + std::to_string(cores) + " cores");
+            const CoresTaken taken(cpus, cores);
+            fs::remove_all(tree.output());
+            fs::create_directory(tree.output());
+            const RunResult result =
+                runCommand({"/bin/sh", "-c", "ulimit -n " + std::to_string(handles) + " && exec \"$0\"",
+                            toolUnderTest().string()},
+                           tree.work(), StdoutMode::pipe, {"TZ=Europe/Berlin"});
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.out, expectedOut);
+            std::vector<Bytes> outputs;
+            for (const auto& entry : fs::directory_iterator(tree.output())) outputs.push_back(readFile(entry.path()));
+            EXPECT_EQ(outputs.size(), 17u);
+            std::sort(outputs.begin(), outputs.end());
+            if (oneCoreOutputs.empty()) oneCoreOutputs = outputs;
+            EXPECT_TRUE(outputs == oneCoreOutputs);
+        }
+    }
+}
+
 std::size_t threadsOf(pid_t pid) {
     std::error_code error;
     std::size_t threads = 0;
