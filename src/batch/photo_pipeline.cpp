@@ -59,6 +59,8 @@ bool PhotoPipeline::dropWorkAhead() {
     }
     ahead_.clear();
     spare_ = imaging::Canvas();
+    // The outputs replaced so far hold file handles too.
+    closer_.waitUntilClosed();
     return held;
 }
 
