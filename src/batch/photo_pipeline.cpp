@@ -46,7 +46,7 @@ PhotoRead PhotoPipeline::readInTurn(std::size_t index) {
     startReadingAhead(nullptr, 1);
     PhotoRead read = readPhoto(pathOf(index), names_[index], ttffont_, &writer_, !ahead_.empty(), std::move(spare_));
     if (read.failed() && dropWorkAhead()) {
-        read = PhotoRead{};
+        read = PhotoRead{};  // what the failed read holds goes first
         read = readPhoto(pathOf(index), names_[index], ttffont_, &writer_, false);
     }
     return read;
@@ -118,7 +118,7 @@ void PhotoPipeline::startReadingAhead(const std::string* writtenOutput, std::siz
 bool PhotoPipeline::stillValid(const Ahead& ahead, const std::string& path) {
     const PhotoRead& read = *ahead.read;
     if (!read.complete()) return false;  // read again: the failure is shown as that read finds it
-    if (!read.changesShow) return false;
+    if (!read.changesShow) return false;  // changed so lately that a change since may not show
     const auto now = platform::identityOf(path);
     if (!now || *now != *read.source) return false;
     for (const std::string& output : ahead.writtenSince) {

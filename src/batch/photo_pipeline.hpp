@@ -9,7 +9,10 @@
 //   - a photo's result, failure included, shows only when the caller takes it, after the photo
 //     before it is written;
 //   - a photo read ahead whose file is not the one its name leads to once the photos before are
-//     written (a link to such an output, say) is read again, as that run would read it;
+//     written (a link to such an output, say), or not as it was when its read began, is read
+//     again, as that run would read it;
+//   - a read, an output or a write that fails while work done ahead holds memory or file handles
+//     is done again once that work is dropped: only a failure met alone is shown;
 //   - on one core nothing is read ahead: no thread and no second canvas, and the earlier output
 //     a new one replaces is freed in the rename;
 //   - where a file that is open can't be replaced (Windows), an output is put in place only while
