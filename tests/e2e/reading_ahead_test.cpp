@@ -360,8 +360,11 @@ TEST(ReadingAhead, AFileHandleLimitGivesTheOneCoreResult) {
             const CoresTaken taken(cpus, cores);
             fs::remove_all(tree.output());
             fs::create_directory(tree.output());
+            // Handles the test itself was started with would take the few numbers the limit leaves.
             const RunResult result =
-                runCommand({"/bin/sh", "-c", "ulimit -n " + std::to_string(handles) + " && exec \"$0\"",
+                runCommand({"/bin/sh", "-c",
+                            "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && ulimit -n " + std::to_string(handles) +
+                                " && exec \"$0\"",
                             toolUnderTest().string()},
                            tree.work(), StdoutMode::pipe, {"TZ=Europe/Berlin"});
             EXPECT_EQ(result.status, 0) << result.err;
