@@ -308,6 +308,9 @@ TEST(ReadingAhead, APhotoChangedAfterItsReadAheadIsReadAsItIsInItsTurn) {
 // The first small allocation of one thread besides the main one fails, or of every one: whichever
 // thread meets it, the run writes what it writes on one core, where no thread reads ahead.
 TEST(ReadingAhead, AnAllocationFailureOnAnotherThreadGivesTheOneCoreResult) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's own allocator must come first, before any preloaded one";
+#endif
     PHOTOCAP_NEED_TEST_DATA(fontPath());
     if (toolIsWindows()) GTEST_SKIP() << "the failure is preloaded into a Linux process";
     // Names too long to be kept inside a string: copying one allocates.
@@ -342,6 +345,9 @@ TEST(ReadingAhead, AnAllocationFailureOnAnotherThreadGivesTheOneCoreResult) {
 // photos read ahead must leave it so, and the zone must be the machine's in every report, never
 // UTC for want of a handle to read the zone's file with.
 TEST(ReadingAhead, AFileHandleLimitGivesTheOneCoreResult) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer takes file handles of its own, more than the limits here leave";
+#endif
     PHOTOCAP_NEED_TEST_DATA(fontPath());
     if (toolIsWindows()) GTEST_SKIP() << "the limit would bound wine, not the Windows program";
     if (!fs::exists("/usr/share/zoneinfo/Europe/Berlin")) GTEST_SKIP() << "no zone database";
