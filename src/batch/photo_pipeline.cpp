@@ -31,8 +31,9 @@ Photo* PhotoPipeline::next() {
     inHand_.reset();
     if (handedOut_ == names_.size()) return nullptr;
     const std::size_t index = handedOut_++;
-    std::optional<PhotoRead> read = takeReadAhead(pathOf(index));
-    if (!read) read = readInTurn(index);
+    bool failedAhead = false;
+    std::optional<PhotoRead> read = takeReadAhead(pathOf(index), failedAhead);
+    if (!read) read = readInTurn(index, failedAhead);
     inHand_.emplace(Photo(names_[index], std::move(*read)));
     // A photo that fails ends the run in its turn: reading beyond it would be in vain.
     if (inHand_->read_.complete()) startReadingAhead(nullptr);
@@ -41,9 +42,14 @@ Photo* PhotoPipeline::next() {
 
 // Read here and now, the first photo above all: the photos after it start reading beside it. A
 // failure beside them may be theirs, memory or file handles they hold: it is final only once the
-// photo is read alone, as a run taking one photo at a time reads it.
-PhotoRead PhotoPipeline::readInTurn(std::size_t index) {
-    startReadingAhead(nullptr, 1);
+// photo is read alone, as a run taking one photo at a time reads it. A photo whose read ahead
+// failed is read alone at once.
+PhotoRead PhotoPipeline::readInTurn(std::size_t index, bool alone) {
+    if (alone) {
+        dropWorkAhead();
+    } else {
+        startReadingAhead(nullptr, 1);
+    }
     PhotoRead read = readPhoto(pathOf(index), names_[index], ttffont_, &writer_, !ahead_.empty(), std::move(spare_));
     if (read.failed() && dropWorkAhead()) {
         read = PhotoRead{};  // what the failed read holds goes first
@@ -66,12 +72,13 @@ bool PhotoPipeline::dropWorkAhead() {
 
 // The photo read ahead for this turn, when there is one and it still serves; its canvas goes
 // before another is made.
-std::optional<PhotoRead> PhotoPipeline::takeReadAhead(const std::string& path) {
+std::optional<PhotoRead> PhotoPipeline::takeReadAhead(const std::string& path, bool& failed) {
     if (ahead_.empty()) return std::nullopt;
     Ahead& ahead = ahead_.front();
     ahead.reader.join();
     std::optional<PhotoRead> read;
-    if (ahead.read && stillValid(ahead, path)) read = std::move(ahead.read);
+    failed = !ahead.read || ahead.read->failed();
+    if (!failed && stillValid(ahead, path)) read = std::move(ahead.read);
     ahead_.pop_front();
     return read;
 }

@@ -90,8 +90,9 @@ private:
     std::string pathOf(std::size_t index) const { return directory_ + names_[index]; }
     // The photo after the one in hand and those read ahead.
     std::size_t nextIndex() const { return handedOut_ + ahead_.size(); }
-    std::optional<PhotoRead> takeReadAhead(const std::string& path);
-    PhotoRead readInTurn(std::size_t index);
+    // `failed` tells whether the read ahead failed, not merely no longer serves.
+    std::optional<PhotoRead> takeReadAhead(const std::string& path, bool& failed);
+    PhotoRead readInTurn(std::size_t index, bool alone);
     // Ends all work done ahead and frees what it held: its readers, their canvases and files, and
     // the spare canvas. Whether there was any.
     bool dropWorkAhead();
