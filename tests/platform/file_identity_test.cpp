@@ -86,16 +86,26 @@ TEST(FileIdentity, EveryChangeOfTheContentsShows) {
     }
 }
 
-// A stamp not yet behind the clock (one a file server's clock gave ahead of ours, here) may be
-// given again to a change to come.
-TEST(FileIdentity, AFileStampedAheadOfTheClockMayChangeAgainUnseen) {
+// Only a change within the clock tick still running may be followed by one under the same stamps;
+// a modification time ahead of the clock, as a copy from a camera set ahead keeps it, is no change.
+TEST(FileIdentity, OnlyAChangeWithinTheClockTickMayGoUnseen) {
     const TempFolder folder;
     const fs::path photo = folder.path() / "photo.jpg";
     writeText(photo, "photo contents.");
-    fs::last_write_time(photo, fs::file_time_type::clock::now() + std::chrono::minutes(10));
-    const auto identity = identityOf(photo.string());
-    ASSERT_TRUE(identity.has_value());
-    EXPECT_FALSE(laterChangesShow(*identity));
+    fs::last_write_time(photo, fs::file_time_type::clock::now() + std::chrono::hours(24));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto settled = identityOf(photo.string());
+    ASSERT_TRUE(settled.has_value());
+    EXPECT_TRUE(laterChangesShow(*settled));
+    // Looked at at once; a busy machine may hold the test past the tick now and then, not each time.
+    bool seenUnsettled = false;
+    for (int attempt = 0; attempt < 20 && !seenUnsettled; ++attempt) {
+        writeText(photo, "photo contents, " + std::to_string(attempt));
+        const auto fresh = identityOf(photo.string());
+        ASSERT_TRUE(fresh.has_value());
+        seenUnsettled = !laterChangesShow(*fresh);
+    }
+    EXPECT_TRUE(seenUnsettled);
     EXPECT_FALSE(identityOf(folder.path().string() + "/missing.jpg").has_value());
 }
 

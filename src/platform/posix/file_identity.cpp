@@ -1,6 +1,5 @@
 #include "platform/file_identity.hpp"
 
-#include <algorithm>
 #include <ctime>
 #include <sys/stat.h>
 
@@ -41,11 +40,12 @@ std::optional<FileIdentity> identityOf(const InputFile& file) {
     return identityFrom(info);
 }
 
+// Only the change time counts: the system sets it from its clock at every change, while the
+// modification time is whatever a copy kept (a camera's clock, say, set ahead).
 bool laterChangesShow(const FileIdentity& identity) {
     struct timespec now {};
     if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
-    const std::int64_t latest = std::max(identity.modified, identity.changed);
-    return nanosecondsOf(now) - latest > stampTick(latest);
+    return nanosecondsOf(now) - identity.changed > stampTick(identity.changed);
 }
 
 }  // namespace photocap::platform

@@ -1,6 +1,5 @@
 #include "platform/file_identity.hpp"
 
-#include <algorithm>
 #include <windows.h>
 
 #include "platform/windows/utf16.hpp"
@@ -49,10 +48,12 @@ std::optional<FileIdentity> identityOf(const InputFile& file) {
     return identityOfHandle(reinterpret_cast<HANDLE>(file.handle_.get()));
 }
 
+// The change time where the file system keeps one: the system sets it at every change, while the
+// last-write time is whatever a copy kept (a camera's clock, say, set ahead).
 bool laterChangesShow(const FileIdentity& identity) {
     FILETIME now{};
     ::GetSystemTimePreciseAsFileTime(&now);
-    const std::int64_t latest = std::max(identity.modified, identity.changed);
+    const std::int64_t latest = identity.changed != 0 ? identity.changed : identity.modified;
     // FAT keeps the last-write time in even seconds.
     const std::int64_t tick = latest % twoSeconds == 0 ? twoSeconds : clockTick;
     return unitsOf(now) - latest > tick;
