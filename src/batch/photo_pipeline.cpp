@@ -146,8 +146,13 @@ Result<> PhotoPipeline::write(platform::OutputFile& out) {
     if (auto written = writer_.write(*read.canvas, out, read.piecesAhead.get()); !written) {
         read.piecesAhead.reset();
         if (!dropWorkAhead()) return written;
-        // Written alone, into a file begun anew: the failed one is removed as it goes.
-        auto again = platform::OutputFile::create(out.path());
+        // Written alone, into a file begun anew once the failed one is removed: one unfinished
+        // output at a time, and its handles free again.
+        const std::string path = out.path();
+        {
+            const platform::OutputFile failed = std::move(out);
+        }
+        auto again = platform::OutputFile::create(path);
         if (!again) return std::unexpected(again.error());
         out = std::move(*again);
         if (auto alone = writer_.write(*read.canvas, out, nullptr); !alone) return alone;
