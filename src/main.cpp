@@ -83,7 +83,7 @@ std::vector<std::string> photoNames(const std::vector<platform::ListingEntry>& f
 // not left for the system to remove as the process ends, which wine does only a moment after the
 // process has been seen to end.
 Result<> exportPhoto(const std::string& name, batch::PhotoPipeline& pipeline) {
-    auto outputFile = platform::OutputFile::create(outputDirectory + name);
+    auto outputFile = pipeline.createOutput(outputDirectory + name);
     if (!outputFile) return std::unexpected(outputFile.error());
     platform::printLine("Exporting...");
     return pipeline.write(*outputFile);
@@ -114,6 +114,7 @@ int run() {
     platform::keepLargeBlocksForReuse();
     platform::boundThreadReservations();
     platform::removeUnfinishedOutputOnInterruption();
+    platform::loadLocalZone();
     // Memory running out anywhere else (start-up, the report) is a failure like any other.
     imaging::catchingOutOfMemory(
         [] {

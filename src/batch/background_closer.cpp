@@ -34,15 +34,23 @@ void BackgroundCloser::close(platform::OwnedHandle handle) {
     handed_.notify_one();
 }
 
+void BackgroundCloser::waitUntilClosed() {
+    std::unique_lock lock(mutex_);
+    closed_.wait(lock, [this] { return toClose_.empty() && !closing_; });
+}
+
 void BackgroundCloser::closeAsHanded() {
     std::unique_lock lock(mutex_);
     for (;;) {
         handed_.wait(lock, [this] { return ending_ || !toClose_.empty(); });
         if (toClose_.empty()) return;
         std::vector<platform::OwnedHandle> batch = std::exchange(toClose_, {});
+        closing_ = true;
         lock.unlock();
         batch.clear();
         lock.lock();
+        closing_ = false;
+        closed_.notify_all();
     }
 }
 

@@ -21,6 +21,8 @@ public:
     BackgroundCloser& operator=(const BackgroundCloser&) = delete;
 
     void close(platform::OwnedHandle handle);
+    // Returns once everything handed so far is closed, so that its handles serve again.
+    void waitUntilClosed();
 
 private:
     void closeAsHanded();
@@ -29,6 +31,8 @@ private:
     std::condition_variable handed_;
     std::vector<platform::OwnedHandle> toClose_;  // guarded by mutex_
     bool ending_ = false;                         // guarded by mutex_
+    bool closing_ = false;                        // guarded by mutex_: a batch is being closed
+    std::condition_variable closed_;
     std::thread thread_;
 };
 

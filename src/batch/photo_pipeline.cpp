@@ -33,27 +33,54 @@ Photo* PhotoPipeline::next() {
     inHand_.reset();
     if (handedOut_ == names_.size()) return nullptr;
     const std::size_t index = handedOut_++;
-    const std::string path = pathOf(index);
-    std::optional<PhotoRead> read = takeReadAhead(path);
-    if (!read) {
-        // Read here and now, the first photo above all: the photos after it start reading beside it.
-        startReadingAhead(nullptr, 1);
-        read = readPhoto(path, names_[index], ttffont_, &writer_, !ahead_.empty(), std::move(spare_));
-    }
+    bool failedAhead = false;
+    std::optional<PhotoRead> read = takeReadAhead(pathOf(index), failedAhead);
+    if (!read) read = readInTurn(index, failedAhead);
     inHand_.emplace(Photo(names_[index], std::move(*read)));
     // A photo that fails ends the run in its turn: reading beyond it would be in vain.
     if (inHand_->read_.complete()) startReadingAhead(nullptr);
     return &*inHand_;
 }
 
+// Read here and now, the first photo above all: the photos after it start reading beside it. A
+// failure beside them may be theirs, memory or file handles they hold: it is final only once the
+// photo is read alone, as a run taking one photo at a time reads it. A photo whose read ahead
+// failed is read alone at once.
+PhotoRead PhotoPipeline::readInTurn(std::size_t index, bool alone) {
+    if (alone) {
+        dropWorkAhead();
+    } else {
+        startReadingAhead(nullptr, 1);
+    }
+    PhotoRead read = readPhoto(pathOf(index), names_[index], ttffont_, &writer_, !ahead_.empty(), std::move(spare_));
+    if (read.failed() && dropWorkAhead()) {
+        read = PhotoRead{};  // what the failed read holds goes first
+        read = readPhoto(pathOf(index), names_[index], ttffont_, &writer_, false);
+    }
+    return read;
+}
+
+bool PhotoPipeline::dropWorkAhead() {
+    const bool held = !ahead_.empty() || spare_.sizeBytes() > 0;
+    for (Ahead& ahead : ahead_) {
+        if (ahead.reader.joinable()) ahead.reader.join();
+    }
+    ahead_.clear();
+    spare_ = imaging::Canvas();
+    // The outputs replaced so far hold file handles too.
+    closer_.waitUntilClosed();
+    return held;
+}
+
 // The photo read ahead for this turn, when there is one and it still serves; its canvas goes
 // before another is made.
-std::optional<PhotoRead> PhotoPipeline::takeReadAhead(const std::string& path) {
+std::optional<PhotoRead> PhotoPipeline::takeReadAhead(const std::string& path, bool& failed) {
     if (ahead_.empty()) return std::nullopt;
     Ahead& ahead = ahead_.front();
     ahead.reader.join();
     std::optional<PhotoRead> read;
-    if (ahead.read && stillValid(ahead, path)) read = std::move(ahead.read);
+    failed = !ahead.read || ahead.read->failed();
+    if (!failed && stillValid(ahead, path)) read = std::move(ahead.read);
     ahead_.pop_front();
     return read;
 }
@@ -73,11 +100,16 @@ void PhotoPipeline::startReadingAhead(const std::string* writtenOutput, std::siz
             const platform::InterruptionsHeld held;  // taken by the main thread only
             ahead.reader = std::thread([this, &ahead, path = pathOf(index), name = names_[index],
                                         reused = std::move(spare_)]() mutable {
-                PhotoFiles files = [&] {
-                    const std::shared_lock reading(filesGate_);
-                    return readPhotoFiles(path);
-                }();
-                ahead.read = decodePhoto(std::move(files), name, ttffont_, &writer_, true, std::move(reused));
+                // Whatever goes wrong here, the photo's turn reads it again: nothing leaves the thread.
+                try {
+                    PhotoFiles files = [&] {
+                        const std::shared_lock reading(filesGate_);
+                        return readPhotoFiles(path);
+                    }();
+                    ahead.read = decodePhoto(std::move(files), name, ttffont_, &writer_, true, std::move(reused));
+                } catch (...) {
+                    ahead.read.reset();
+                }
             });
         } catch (const std::system_error&) {
             // Without a thread the photo is read in its turn, as on one core.
@@ -90,12 +122,13 @@ void PhotoPipeline::startReadingAhead(const std::string* writtenOutput, std::siz
     }
 }
 
-// What was read ahead serves if it is all there and came from the file the name leads to now, and
-// that file is none of the outputs written since it was read: the run reads from such a written
-// file in its turn, or from whatever replaced it.
+// What was read ahead serves if it is all there and came from the file the name leads to now, as
+// it was when its read began, and that file is none of the outputs written since it was read: the
+// run reads from such a written file in its turn, or from whatever replaced it.
 bool PhotoPipeline::stillValid(const Ahead& ahead, const std::string& path) {
     const PhotoRead& read = *ahead.read;
     if (!read.complete()) return false;  // read again: the failure is shown as that read finds it
+    if (!read.changesShow) return false;  // changed so lately that a change since may not show
     const auto now = platform::identityOf(path);
     if (!now || *now != *read.source) return false;
     for (const std::string& output : ahead.writtenSince) {
@@ -104,10 +137,29 @@ bool PhotoPipeline::stillValid(const Ahead& ahead, const std::string& path) {
     return true;
 }
 
+Result<platform::OutputFile> PhotoPipeline::createOutput(const std::string& path) {
+    auto created = platform::OutputFile::create(path);
+    if (!created && dropWorkAhead()) created = platform::OutputFile::create(path);
+    return created;
+}
+
 Result<> PhotoPipeline::write(platform::OutputFile& out) {
     for (Ahead& ahead : ahead_) ahead.writtenSince.push_back(out.path());
     PhotoRead& read = inHand_->read_;
-    if (auto written = writer_.write(*read.canvas, out, read.piecesAhead.get()); !written) return written;
+    if (auto written = writer_.write(*read.canvas, out, read.piecesAhead.get()); !written) {
+        read.piecesAhead.reset();
+        if (!dropWorkAhead()) return written;
+        // Written alone, into a file begun anew once the failed one is removed: one unfinished
+        // output at a time, and its handles free again.
+        const std::string path = out.path();
+        {
+            const platform::OutputFile failed = std::move(out);
+        }
+        auto again = platform::OutputFile::create(path);
+        if (!again) return std::unexpected(again.error());
+        out = std::move(*again);
+        if (auto alone = writer_.write(*read.canvas, out, nullptr); !alone) return alone;
+    }
     // The picture is in the file: its canvas makes room for a photo after it, read while the file
     // is put in place where a file being read can be replaced (that photo may be a link to it).
     read.piecesAhead.reset();

@@ -9,7 +9,10 @@
 //   - a photo's result, failure included, shows only when the caller takes it, after the photo
 //     before it is written;
 //   - a photo read ahead whose file is not the one its name leads to once the photos before are
-//     written (a link to such an output, say) is read again, as that run would read it;
+//     written (a link to such an output, say), or not as it was when its read began, is read
+//     again, as that run would read it;
+//   - a read, an output or a write that fails while work done ahead holds memory or file handles
+//     is done again once that work is dropped: only a failure met alone is shown;
 //   - on one core nothing is read ahead: no thread and no second canvas, and the earlier output
 //     a new one replaces is freed in the rename;
 //   - where a file that is open can't be replaced (Windows), an output is put in place only while
@@ -65,9 +68,14 @@ public:
     // is gone.
     Photo* next();
 
+    // The output file for the photo in hand (platform::OutputFile::create); a failure beside work
+    // done ahead is final only once the file is made again without it.
+    Result<platform::OutputFile> createOutput(const std::string& path);
+
     // Writes the canvas of the photo in hand to out as PNG (imaging::PngWriter::write) and puts
     // the file in place (platform::OutputFile::commit). Once it is written the canvas is the
-    // pipeline's again: an empty one stands in its place.
+    // pipeline's again: an empty one stands in its place. A write that fails beside work done
+    // ahead is done again without it, into a new file that out then is.
     Result<> write(platform::OutputFile& out);
 
 private:
@@ -82,7 +90,12 @@ private:
     std::string pathOf(std::size_t index) const { return directory_ + names_[index]; }
     // The photo after the one in hand and those read ahead.
     std::size_t nextIndex() const { return handedOut_ + ahead_.size(); }
-    std::optional<PhotoRead> takeReadAhead(const std::string& path);
+    // `failed` tells whether the read ahead failed, not merely no longer serves.
+    std::optional<PhotoRead> takeReadAhead(const std::string& path, bool& failed);
+    PhotoRead readInTurn(std::size_t index, bool alone);
+    // Ends all work done ahead and frees what it held: its readers, their canvases and files, and
+    // the spare canvas. Whether there was any.
+    bool dropWorkAhead();
     std::size_t canvasesHeld() const;
     // Starts reading the photos after, while the canvases allow, `canvasesBeingRead` of them taken
     // by a photo this thread is about to read; `writtenOutput`, when given, is an output just

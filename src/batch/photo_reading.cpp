@@ -14,11 +14,14 @@ namespace {
 struct Opened {
     Result<platform::InputFile> file;
     std::optional<platform::FileIdentity> identity;
+    bool changesShow = false;
 };
 
+// The identity is taken before any byte is read, so that a change while reading shows too.
 Opened openPhoto(const std::string& path) {
     Opened opened{platform::InputFile::open(path), std::nullopt};
     if (opened.file) opened.identity = platform::identityOf(*opened.file);
+    if (opened.identity) opened.changesShow = platform::laterChangesShow(*opened.identity);
     return opened;
 }
 
@@ -63,7 +66,10 @@ PhotoFiles readPhotoFiles(const std::string& path) {
         return files;
     }
     files.bytes = orOutOfMemory([&] { return inputFile2.file->readToEnd(); });
-    if (inputFile.identity && inputFile.identity == inputFile2.identity) files.source = inputFile.identity;
+    if (inputFile.identity && inputFile.identity == inputFile2.identity) {
+        files.source = inputFile.identity;
+        files.changesShow = inputFile.changesShow;
+    }
     // The two files close here, the second first.
     return files;
 }
@@ -73,7 +79,8 @@ PhotoRead decodePhoto(PhotoFiles files, const std::string& name, const imaging::
     PhotoRead read{.texts = std::move(files.texts),
                    .canvas = imaging::Canvas{},
                    .piecesAhead = nullptr,
-                   .source = files.source};
+                   .source = files.source,
+                   .changesShow = files.changesShow};
     if (!read.texts) return read;
     if (!files.bytes) {
         read.canvas = std::unexpected(files.bytes.error());

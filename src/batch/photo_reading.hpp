@@ -28,8 +28,11 @@ struct PhotoRead {
     std::unique_ptr<imaging::PiecesAhead> piecesAhead;
     // The file both opens read, when they read one and the same; nothing otherwise.
     std::optional<platform::FileIdentity> source;
+    // Whether any change to the source after its read began shows in its identity.
+    bool changesShow = false;
 
     bool complete() const { return texts && canvas && source; }
+    bool failed() const { return !texts || !canvas; }
 };
 
 // What a photo's two opens read, all the photo needs of its file; the file is closed again.
@@ -37,7 +40,9 @@ struct PhotoFiles {
     Result<PhotoTexts> texts;
     // The whole file as the second open read it, or the picture stage's failure.
     Result<std::vector<std::uint8_t>> bytes;
+    // As the first open found it, before anything was read.
     std::optional<platform::FileIdentity> source;
+    bool changesShow = false;
 };
 
 // Reads the photo at `path`: opens it, reads its EXIF into the report texts, opens it again and

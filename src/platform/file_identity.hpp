@@ -1,7 +1,8 @@
 #pragma once
-// Which file a name leads to, or an open file is: the volume and the file's number on it. The run
-// compares them to tell whether a photo read ahead is still the file its name leads to, and not
-// the output that an earlier photo wrote meanwhile.
+// Which file a name leads to, or an open file is, and in which state: the volume, the file's number
+// on it, its size and the times its contents and its status last changed. The run compares them to
+// tell whether a photo read ahead is still the file its name leads to, as it was when its read
+// began, and not the output that an earlier photo wrote meanwhile.
 
 #include <cstdint>
 #include <optional>
@@ -14,6 +15,11 @@ namespace photocap::platform {
 struct FileIdentity {
     std::uint64_t volume = 0;
     std::uint64_t file = 0;
+    std::uint64_t size = 0;
+    // In the system's own units and epoch; a rewrite in place moves the change time even when the
+    // modification time is put back.
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
@@ -21,5 +27,10 @@ struct FileIdentity {
 std::optional<FileIdentity> identityOf(const std::string& path);
 // The file that was opened; nothing when the system cannot tell.
 std::optional<FileIdentity> identityOf(const InputFile& file);
+
+// Whether every change made to the file from now on shows in its identity. Times are stamped with
+// the clock's tick, not its exact reading: a file changed within the tick that is still running
+// could be changed again under the same stamps.
+bool laterChangesShow(const FileIdentity& identity);
 
 }  // namespace photocap::platform

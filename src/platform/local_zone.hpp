@@ -1,7 +1,7 @@
 #pragma once
 // The machine's local time zone: the C library's zone database on POSIX (TZ honoured), the
-// system's time-zone settings on Windows. It is set up once, at its first use, and only read
-// afterwards.
+// system's time-zone settings on Windows. It is set up once, by loadLocalZone() or at its first
+// use, and only read afterwards.
 
 #include <string>
 
@@ -20,6 +20,10 @@ struct ZoneOffset {
     int offsetMinutes = 0;     // east of UTC
     std::string abbreviation;  // may be empty when the zone names no abbreviation
 };
+
+// Reads the zone's rules now. The run does so before it opens any photo: a zone file that cannot
+// be opened later, with the file handles used up, would leave UTC in its place without a word.
+void loadLocalZone();
 
 // The UTC offset and the abbreviation in force at this wall-clock time in the local zone.
 // Where no zone can be had, UTC with "UTC".

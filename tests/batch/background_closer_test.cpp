@@ -1,5 +1,5 @@
 // The closer closes what it is handed on its own thread, without waiting for its end, and closes
-// whatever is left when it goes. A pipe's write end shows its close as the end of the read end.
+// whatever is left when it goes; a caller may wait until all it handed is closed. A pipe's write end shows its close as the end of the read end.
 
 #include <gtest/gtest.h>
 
@@ -42,6 +42,15 @@ TEST(BackgroundCloser, ClosesWhatItIsHandedWhileItLivesAndTheRestAsItGoes) {
         EXPECT_TRUE(pipes[0].writeEndClosedWithin(10000));
         for (std::size_t i = 1; i < pipes.size(); ++i) closer.close(std::move(pipes[i].write));
     }
+    for (const Pipe& pipe : pipes) EXPECT_TRUE(pipe.writeEndClosedWithin(0));
+}
+
+TEST(BackgroundCloser, WaitingReturnsOnceAllHandedIsClosed) {
+    std::vector<Pipe> pipes(8);
+    BackgroundCloser closer;
+    closer.waitUntilClosed();  // nothing handed yet
+    for (Pipe& pipe : pipes) closer.close(std::move(pipe.write));
+    closer.waitUntilClosed();
     for (const Pipe& pipe : pipes) EXPECT_TRUE(pipe.writeEndClosedWithin(0));
 }
 

@@ -110,5 +110,39 @@ TEST(OutOfMemory, A24MegapixelPhotoFitsIn640MiBOnEveryCoreCount) {
     }
 }
 
+// Two photos whose canvases do not fit beside each other: one core writes both, reading nothing
+// ahead, and more cores must too, however the two reads and the writing meet.
+TEST(OutOfMemory, TwoPhotosThatFitOneAtATimeFitOnEveryCoreCount) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
+#endif
+    if (toolIsWindows()) GTEST_SKIP() << "the limit would bound wine, not the Windows program";
+    JpegFixture fixture;
+    fixture.width = 8000;
+    fixture.height = 8000;
+    fixture.sample = [](int, std::uint32_t x, std::uint32_t y) { return static_cast<std::uint8_t>((x ^ y) & 0xC0); };
+    const Bytes jpeg = encodeJpeg(fixture);
+    const Bytes photo = jpegWithExif(fullTiff(), std::span(jpeg).subspan(2));
+    // A canvas of 8000x8000 takes 244 MiB; two do not fit.
+    const std::uint64_t limit = std::uint64_t{400000} << 10;
+    const std::vector<int> cpus = allowedCpus();
+    std::vector<Bytes> oneCoreOutputs;
+    for (const auto& [cores, runs] : {std::pair<std::size_t, int>{1, 1}, {2, 4}, {cpus.size(), 3}}) {
+        const CoresTaken taken(cpus, cores);
+        for (int run = 0; run < runs; ++run) {
+            SCOPED_TRACE(std::to_string(cores) + " cores, run " + std::to_string(run + 1));
+            PhotoTree tree;
+            tree.write("IMG_0001.JPG", photo);
+            tree.write("IMG_0002.JPG", photo);
+            const RunResult result = runWithAddressSpaceLimit(tree, limit);
+            ASSERT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.out, report + "Exporting...\n" + fullTiffReport("IMG_0002.JPG") + "Exporting...\n");
+            const std::vector<Bytes> outputs = {tree.readOutput("IMG_0001.JPG"), tree.readOutput("IMG_0002.JPG")};
+            if (oneCoreOutputs.empty()) oneCoreOutputs = outputs;
+            EXPECT_TRUE(outputs == oneCoreOutputs);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace photocap::testing

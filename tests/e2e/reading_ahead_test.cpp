@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "imaging/decode_picture.hpp"
@@ -224,6 +227,161 @@ TEST(ReadingAhead, AFolderRunWritesWhatEachPhotoAloneWrites) {
     EXPECT_EQ(result.out, expectedOut);
     for (std::size_t i = 0; i < photos.size(); ++i) {
         EXPECT_TRUE(folder.readOutput(photos[i].name) == expectedOutputs[i]) << photos[i].name;
+    }
+}
+
+Bytes withText(Bytes bytes, const std::string& from, const std::string& to) {
+    const auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+    if (at != bytes.end()) std::copy(to.begin(), to.end(), at);
+    return bytes;
+}
+
+void rewriteInPlace(const fs::path& path, const Bytes& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::in | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// b.jpg is read beside a.jpg, which takes far longer, and changes while a.jpg is written: its turn
+// must show it as it is then.
+TEST(ReadingAhead, APhotoChangedAfterItsReadAheadIsReadAsItIsInItsTurn) {
+    PHOTOCAP_NEED_TEST_DATA(fontPath());
+    const Bytes slow = photoJpeg(4000, 3000);
+    const Bytes first = photoJpeg(600, 400);
+    const Bytes other = photoJpeg(700, 500);
+    const Bytes sameSize = withText(first, "ACME C10", "ACME C20");
+    ASSERT_EQ(sameSize.size(), first.size());
+    ASSERT_FALSE(sameSize == first);
+    struct Case {
+        const char* change;
+        std::function<void(const fs::path&)> apply;
+        std::optional<Bytes> after;  // none: the file is gone
+    };
+    const Case cases[] = {
+        {"rewritten in place", [&](const fs::path& p) { rewriteInPlace(p, other); }, other},
+        {"same size, times put back",
+         [&](const fs::path& p) {
+             const auto modified = fs::last_write_time(p);
+             rewriteInPlace(p, sameSize);
+             fs::last_write_time(p, modified);
+         },
+         sameSize},
+        {"truncated", [&](const fs::path& p) { fs::resize_file(p, first.size() / 2); },
+         Bytes(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(first.size() / 2))},
+        {"replaced",
+         [&](const fs::path& p) {
+             writeFile(p.string() + ".new", other);
+             fs::rename(p.string() + ".new", p);
+         },
+         other},
+        {"deleted", [](const fs::path& p) { fs::remove(p); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        AloneRun expected;
+        std::string failure;
+        if (c.after) {
+            expected = runAlone("b.jpg", *c.after);
+            if (!expected.result.err.empty()) failure = withoutTimestamp(expected.result.err);
+        } else {
+            expected.result = {.out = "", .err = "", .status = 1, .signal = 0};
+            failure = "open ../b.jpg: " + systemText(SystemFailure::fileNotFound) + "\n";
+        }
+        PhotoTree tree;
+        tree.write("a.jpg", slow);
+        tree.write("b.jpg", first);
+        fs::last_write_time(tree.root() / "b.jpg", fs::file_time_type::clock::now() - std::chrono::hours(24));
+        // The stamps of the last change settle within the clock's tick.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        StartedRun run(tree);
+        ASSERT_TRUE(run.waitForOutput(exported("a.jpg"), std::chrono::seconds(60)));
+        c.apply(tree.root() / "b.jpg");
+        const RunResult result = run.wait();
+        EXPECT_EQ(result.status, expected.result.status) << result.err;
+        EXPECT_EQ(result.out, exported("a.jpg") + expected.result.out);
+        EXPECT_EQ(result.err.empty() ? "" : withoutTimestamp(result.err), failure);
+        if (expected.result.status == 0) {
+            EXPECT_TRUE(tree.readOutput("b.jpg") == expected.output);
+        }
+    }
+}
+
+// The first small allocation of one thread besides the main one fails, or of every one: whichever
+// thread meets it, the run writes what it writes on one core, where no thread reads ahead.
+TEST(ReadingAhead, AnAllocationFailureOnAnotherThreadGivesTheOneCoreResult) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's own allocator must come first, before any preloaded one";
+#endif
+    PHOTOCAP_NEED_TEST_DATA(fontPath());
+    if (toolIsWindows()) GTEST_SKIP() << "the failure is preloaded into a Linux process";
+    // Names too long to be kept inside a string: copying one allocates.
+    const std::vector<std::string> names = {"first_of_the_photos.jpg", "second_of_the_photos.jpg",
+                                            "third_of_the_photos.jpg"};
+    PhotoTree tree;
+    for (const std::string& name : names) tree.write(name, photoJpeg());
+    RunResult oneCore;
+    std::vector<Bytes> oneCoreOutputs;
+    {
+        const CoresTaken taken(allowedCpus(), 1);
+        oneCore = tree.run();
+        ASSERT_EQ(oneCore.status, 0) << oneCore.err;
+        for (const std::string& name : names) oneCoreOutputs.push_back(tree.readOutput(name));
+    }
+    for (const char* failing : {"0", "1", "2", "3", "4", "6"}) {
+        SCOPED_TRACE(std::string("failing thread ") + failing);
+        fs::remove_all(tree.output());
+        fs::create_directory(tree.output());
+        const RunResult result = tree.run(
+            StdoutMode::pipe, {std::string("LD_PRELOAD=") + PHOTOCAP_ALLOCATION_FAILURE, std::string("PHOTOCAP_FAILING_THREAD=") + failing});
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, oneCore.out);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_TRUE(fs::exists(tree.output() / names[i]) && tree.readOutput(names[i]) == oneCoreOutputs[i]) << names[i];
+        }
+    }
+}
+
+// With only a few file handles to spare, as under `ulimit -n 5`, one core writes every photo: the
+// photos read ahead must leave it so, and the zone must be the machine's in every report, never
+// UTC for want of a handle to read the zone's file with.
+TEST(ReadingAhead, AFileHandleLimitGivesTheOneCoreResult) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer takes file handles of its own, more than the limits here leave";
+#endif
+    PHOTOCAP_NEED_TEST_DATA(fontPath());
+    if (toolIsWindows()) GTEST_SKIP() << "the limit would bound wine, not the Windows program";
+    if (!fs::exists("/usr/share/zoneinfo/Europe/Berlin")) GTEST_SKIP() << "no zone database";
+    PhotoTree tree;
+    std::string expectedOut;
+    for (int i = 0; i < 17; ++i) {
+        const std::string name = "P" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".JPG";
+        tree.write(name, photoJpeg(640 + 16 * static_cast<std::uint32_t>(i), 480));
+        expectedOut += fullTiffReport(name, "2021-05-22 14:03:11 +0200 CEST") + "Exporting...\n";
+    }
+    const std::vector<int> cpus = allowedCpus();
+    std::vector<Bytes> oneCoreOutputs;
+    for (const int handles : {5, 6}) {
+        for (const std::size_t cores : {std::size_t{1}, std::size_t{2}, cpus.size()}) {
+            SCOPED_TRACE(std::to_string(handles) + " handles, " + std::to_string(cores) + " cores");
+            const CoresTaken taken(cpus, cores);
+            fs::remove_all(tree.output());
+            fs::create_directory(tree.output());
+            // Handles the test itself was started with would take the few numbers the limit leaves.
+            const RunResult result =
+                runCommand({"/bin/sh", "-c",
+                            "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && ulimit -n " + std::to_string(handles) +
+                                " && exec \"$0\"",
+                            toolUnderTest().string()},
+                           tree.work(), StdoutMode::pipe, {"TZ=Europe/Berlin"});
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.out, expectedOut);
+            std::vector<Bytes> outputs;
+            for (const auto& entry : fs::directory_iterator(tree.output())) outputs.push_back(readFile(entry.path()));
+            EXPECT_EQ(outputs.size(), 17u);
+            std::sort(outputs.begin(), outputs.end());
+            if (oneCoreOutputs.empty()) oneCoreOutputs = outputs;
+            EXPECT_TRUE(outputs == oneCoreOutputs);
+        }
     }
 }
 

@@ -13,6 +13,8 @@ void setUpZoneOnce() {
 
 }  // namespace
 
+void loadLocalZone() { setUpZoneOnce(); }
+
 ZoneOffset zoneAt(const CivilTime& wallClock) {
     setUpZoneOnce();
     std::tm fields{};

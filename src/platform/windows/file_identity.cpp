@@ -7,11 +7,28 @@
 namespace photocap::platform {
 namespace {
 
+// The system clock's tick, in the 100 ns units of file times; NTFS stamps a change with the time
+// of the tick it falls in.
+constexpr std::int64_t clockTick = 160'000;
+constexpr std::int64_t twoSeconds = 20'000'000;
+
+std::int64_t unitsOf(const FILETIME& time) {
+    return static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
+}
+
 std::optional<FileIdentity> identityOfHandle(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle, &info)) return std::nullopt;
-    return FileIdentity{info.dwVolumeSerialNumber,
-                        (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+    FileIdentity identity{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+                          (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+                          unitsOf(info.ftLastWriteTime), 0};
+    // The change time moves with a rewrite whose last-write time is put back; a file system
+    // that keeps none gives only the last-write time.
+    FILE_BASIC_INFO basic{};
+    if (::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+        identity.changed = basic.ChangeTime.QuadPart;
+    }
+    return identity;
 }
 
 }  // namespace
@@ -29,6 +46,17 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
 
 std::optional<FileIdentity> identityOf(const InputFile& file) {
     return identityOfHandle(reinterpret_cast<HANDLE>(file.handle_.get()));
+}
+
+// The change time where the file system keeps one: the system sets it at every change, while the
+// last-write time is whatever a copy kept (a camera's clock, say, set ahead).
+bool laterChangesShow(const FileIdentity& identity) {
+    FILETIME now{};
+    ::GetSystemTimePreciseAsFileTime(&now);
+    const std::int64_t latest = identity.changed != 0 ? identity.changed : identity.modified;
+    // FAT keeps the last-write time in even seconds.
+    const std::int64_t tick = latest % twoSeconds == 0 ? twoSeconds : clockTick;
+    return unitsOf(now) - latest > tick;
 }
 
 }  // namespace photocap::platform

@@ -42,6 +42,8 @@ const ZoneRules& machineZone() {
 
 }  // namespace
 
+void loadLocalZone() { machineZone(); }
+
 ZoneOffset zoneAt(const CivilTime& wallClock) { return zoneOffsetAt(machineZone(), wallClock); }
 
 CivilTime localNow() {
