@@ -28,4 +28,15 @@ Result<Picture> decodePicture(std::span<const std::uint8_t> file, DecodeProgress
     return pictureFailure(PictureError::unknownFormat);
 }
 
+Result<std::pair<std::uint32_t, std::uint32_t>> decodePictureRows(
+    std::span<const std::uint8_t> file, const std::function<void(std::uint64_t)>& beforeScans) {
+    if (startsWith(file, jpegSignature)) return decodeJpegRows(file, beforeScans);
+    if (startsWith(file, png::signature)) {
+        auto picture = decodePng(file);
+        if (!picture) return std::unexpected(picture.error());
+        return dimensionsOf(*picture);
+    }
+    return pictureFailure(PictureError::unknownFormat);
+}
+
 }  // namespace photocap::imaging

@@ -88,6 +88,11 @@ public:
     // Then makes the temporary, with the permission bits a new file gets (0666 less the umask; on
     // Windows, not read-only); "open PATH: TEXT" when it cannot be made.
     static Result<OutputFile> create(std::string path);
+    // What create(path) would refuse, asked without creating or changing anything: the same
+    // refusals of the path's own entry, then whether its folder can take the temporary ("open PATH:
+    // TEXT" as create words it). Failures of the moment (no descriptors left, a full disk) are not
+    // foreseen.
+    static Result<> checkCreate(const std::string& path);
 
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&& other) noexcept;
