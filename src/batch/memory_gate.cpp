@@ -4,21 +4,28 @@
 
 namespace photocap::batch {
 
-MemoryGate::MemoryGate(std::uint64_t budget, std::uint64_t firstGuess) : budget_(budget), largest_(firstGuess) {}
+MemoryGate::MemoryGate(std::uint64_t budget, std::uint64_t firstGuess, std::size_t photos)
+    : budget_(budget), photos_(photos), largest_(std::min(firstGuess, budget)) {}
 
-void MemoryGate::start(std::size_t order) {
+std::optional<std::size_t> MemoryGate::start() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return photos_.empty() || held_ + largest_ <= budget_; });
-    photos_[order] = largest_;
+    changed_.wait(lock, [&] { return started_ == photos_ || holds_.empty() || held_ + largest_ <= budget_; });
+    if (started_ == photos_) return std::nullopt;
+    const std::size_t order = started_++;
+    holds_[order] = largest_;
     held_ += largest_;
+    return order;
 }
 
 void MemoryGate::hold(std::size_t order, std::uint64_t bytes) {
+    const bool known = bytes != UINT64_MAX;
+    bytes = std::min(bytes, budget_);
     std::unique_lock lock(mutex_);
-    largest_ = std::max(largest_, bytes);
-    std::uint64_t& holds = photos_[order];
+    // A size not known says nothing of what the next photo will need.
+    if (known) largest_ = std::max(largest_, bytes);
+    std::uint64_t& holds = holds_[order];
     if (bytes > holds) {
-        changed_.wait(lock, [&] { return photos_.begin()->first == order || held_ - holds + bytes <= budget_; });
+        changed_.wait(lock, [&] { return holds_.begin()->first == order || held_ - holds + bytes <= budget_; });
     }
     held_ = held_ - holds + bytes;
     const bool shrank = bytes < holds;
@@ -29,9 +36,9 @@ void MemoryGate::hold(std::size_t order, std::uint64_t bytes) {
 void MemoryGate::finish(std::size_t order) {
     {
         std::lock_guard lock(mutex_);
-        const auto photo = photos_.find(order);
+        const auto photo = holds_.find(order);
         held_ -= photo->second;
-        photos_.erase(photo);
+        holds_.erase(photo);
     }
     changed_.notify_all();
 }

@@ -21,7 +21,11 @@ using Size = std::pair<std::uint32_t, std::uint32_t>;
 Result<Size> decodeOnly(std::vector<std::uint8_t> fileBytes, const std::function<void(std::uint64_t)>& holds) {
     const std::uint64_t fileSize = fileBytes.size();
     return imaging::catchingOutOfMemory(
-        [&] { return imaging::decodePictureRows(fileBytes, [&](std::uint64_t working) { holds(fileSize + working); }); },
+        [&] {
+            return imaging::decodePictureRows(fileBytes, [&](std::uint64_t working) {
+                holds(working == UINT64_MAX ? working : fileSize + working);
+            });
+        },
         []() -> Result<Size> { return std::unexpected(imaging::outOfMemory()); });
 }
 

@@ -17,7 +17,8 @@ namespace photocap::batch {
 
 // The failure the run would stop at for the photo `inputDirectory` + `name`, its output being
 // `outputDirectory` + `name`; nothing when the run would write it. `holds` is told the bytes the
-// check holds for the photo from then on, each time that changes, before it holds more.
+// check holds for the photo from then on, each time that changes, before it holds more; UINT64_MAX
+// while a PNG picture of a size not yet known is decoded whole.
 std::optional<Error> checkPhoto(const std::string& inputDirectory, const std::string& outputDirectory,
                                 const std::string& name, const imaging::Font& ttffont,
                                 const std::function<void(std::uint64_t)>& holds);

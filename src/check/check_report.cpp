@@ -38,7 +38,7 @@ std::string summary(std::size_t photos, std::vector<std::string> refusals) {
     for (const auto& [text, count] : byCount) {
         const std::string number = std::to_string(count);
         const std::string column = std::string(2 + width - number.size(), ' ') + number + "x ";
-        out += column + indented(text, std::string(column.size() + 2, ' ')) + "\n";
+        out += column + indented(text, std::string(column.size(), ' ')) + "\n";
     }
     return out;
 }

@@ -1,7 +1,6 @@
 #include "check/parallel_check.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -44,15 +43,13 @@ private:
 void checkInOrder(const CheckSettings& settings, const std::vector<std::string>& names, const imaging::Font& ttffont,
                   const std::function<void(std::size_t, const std::optional<Error>&)>& verdict) {
     Verdicts verdicts(names.size());
-    batch::MemoryGate gate(settings.memoryBudget, std::min(firstGuess, settings.memoryBudget));
-    std::atomic<std::size_t> next{0};
+    batch::MemoryGate gate(settings.memoryBudget, firstGuess, names.size());
     const auto work = [&] {
-        for (std::size_t index; (index = next.fetch_add(1)) < names.size();) {
-            gate.start(index);
-            auto refusal = batch::checkPhoto(settings.inputDirectory, settings.outputDirectory, names[index], ttffont,
-                                             [&](std::uint64_t bytes) { gate.hold(index, bytes); });
-            gate.finish(index);
-            verdicts.give(index, std::move(refusal));
+        while (const auto index = gate.start()) {
+            auto refusal = batch::checkPhoto(settings.inputDirectory, settings.outputDirectory, names[*index], ttffont,
+                                             [&](std::uint64_t bytes) { gate.hold(*index, bytes); });
+            gate.finish(*index);
+            verdicts.give(*index, std::move(refusal));
         }
     };
     std::vector<std::jthread> workers;

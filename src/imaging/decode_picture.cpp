@@ -29,9 +29,10 @@ Result<Picture> decodePicture(std::span<const std::uint8_t> file, DecodeProgress
 }
 
 Result<std::pair<std::uint32_t, std::uint32_t>> decodePictureRows(
-    std::span<const std::uint8_t> file, const std::function<void(std::uint64_t)>& beforeScans) {
-    if (startsWith(file, jpegSignature)) return decodeJpegRows(file, beforeScans);
+    std::span<const std::uint8_t> file, const std::function<void(std::uint64_t)>& beforeDecoding) {
+    if (startsWith(file, jpegSignature)) return decodeJpegRows(file, beforeDecoding);
     if (startsWith(file, png::signature)) {
+        if (beforeDecoding) beforeDecoding(UINT64_MAX);
         auto picture = decodePng(file);
         if (!picture) return std::unexpected(picture.error());
         return dimensionsOf(*picture);

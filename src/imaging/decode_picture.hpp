@@ -23,10 +23,12 @@ Result<Picture> decodePicture(std::span<const std::uint8_t> file, DecodeProgress
                               Canvas reused = {});
 
 // Decodes and refuses as decodePicture does, keeping as little as it can: a JPEG's rows are dropped
-// as they are decoded (decodeJpegRows, `beforeScans` its hook); a PNG is decoded whole, which only
-// the decoder's own pictures allow, and dropped. The width and height of the canvas decodePicture
-// would make.
+// as they are decoded (decodeJpegRows); a PNG is decoded whole, as its decoder only makes whole
+// pictures, and dropped. `beforeDecoding`, when given, is told the bytes the decoding is about to
+// hold beyond the file: a JPEG's coefficient buffers for the whole picture (0 for none), and
+// UINT64_MAX for a PNG, whose picture's size is not known before. The width and height of the
+// canvas decodePicture would make.
 Result<std::pair<std::uint32_t, std::uint32_t>> decodePictureRows(
-    std::span<const std::uint8_t> file, const std::function<void(std::uint64_t)>& beforeScans = {});
+    std::span<const std::uint8_t> file, const std::function<void(std::uint64_t)>& beforeDecoding = {});
 
 }  // namespace photocap::imaging
