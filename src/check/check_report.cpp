@@ -26,11 +26,12 @@ std::string refusalLine(std::string_view name, std::string_view text) {
     return std::string(name) + ": " + indented(text, "  ");
 }
 
-std::string summary(std::size_t photos, std::vector<std::string> refusals) {
-    std::string out = std::to_string(photos) + (photos == 1 ? " photo: " : " photos: ") + std::to_string(photos - refusals.size()) + " ready, " +
-                      std::to_string(refusals.size()) + " refused\n";
+std::string summary(std::size_t photos, const std::vector<std::string>& refusals) {
+    std::string out = std::to_string(photos) + (photos == 1 ? " photo: " : " photos: ") +
+                      std::to_string(photos - refusals.size()) + " ready, " + std::to_string(refusals.size()) +
+                      " refused\n";
     std::map<std::string, std::size_t> counts;
-    for (auto& text : refusals) ++counts[indented(text, "")];
+    for (const auto& text : refusals) ++counts[indented(text, "")];
     std::vector<std::pair<std::string, std::size_t>> byCount(counts.begin(), counts.end());
     // Stable: equal counts keep the map's byte order.
     std::ranges::stable_sort(byCount, [](const auto& a, const auto& b) { return a.second > b.second; });

@@ -92,7 +92,7 @@ int checkFolder(Output output) {
         }
     });
     const bool allReady = refusals.empty();
-    if (output == Output::report) platform::printText(summary(names->size(), std::move(refusals)));
+    if (output == Output::report) platform::printText(summary(names->size(), refusals));
     return allReady ? 0 : 1;
 }
 

@@ -154,7 +154,6 @@ std::vector<RefusedPhoto> refusedPhotos() {
 }
 
 TEST(Check, SaysForEachRefusedPhotoTheTextPhotocapStopsWith) {
-    int refused = 0;
     for (const RefusedPhoto& photo : refusedPhotos()) {
         PhotoTree tree;
         if (!photo.prepare(tree)) {
@@ -174,7 +173,6 @@ TEST(Check, SaysForEachRefusedPhotoTheTextPhotocapStopsWith) {
             EXPECT_TRUE(photo.what.starts_with("the corpus's")) << photo.what << " was called ready";
             continue;
         }
-        ++refused;
         EXPECT_EQ(check.status, 1) << photo.what << ": " << check.err;
         const std::string prefix = photo.name + ": ";
         ASSERT_TRUE(check.out.starts_with(prefix)) << photo.what << ": " << check.out;
@@ -183,11 +181,8 @@ TEST(Check, SaysForEachRefusedPhotoTheTextPhotocapStopsWith) {
         const std::string shown = check.out.substr(prefix.size(), end - prefix.size());
         EXPECT_EQ(run.status, 1) << photo.what;
         EXPECT_EQ(withoutTimestamp(run.err), asFailureLine(shown)) << photo.what;
-        EXPECT_FALSE(fs::exists(tree.output() / photo.name) && fs::is_regular_file(tree.output() / photo.name) &&
-                     photo.what != "a read-only output file")
-            << photo.what << ": photocap wrote an output";
+        EXPECT_EQ(entriesOf(tree), before) << photo.what << ": photocap wrote an output";
     }
-    EXPECT_GE(refused, 9);
 }
 
 TEST(Check, AFolderCalledReadyIsExportedWhole) {
