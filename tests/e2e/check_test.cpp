@@ -109,10 +109,7 @@ std::vector<RefusedPhoto> refusedPhotos() {
     badPng[badPng.size() - 20] ^= 0x40;  // a byte of the image data near its end
     std::vector<RefusedPhoto> photos = {
         {"a missing tag", "photo.jpg", writes(jpegPhoto(fullTiff(tiffTag::focalLengthIn35mmFilm)))},
-        {"no EXIF data", "photo.jpg", writes([] {
-             const Bytes picture = encodeJpeg(JpegFixture{});
-             return picture;
-         }())},
+        {"no EXIF data", "photo.jpg", writes(encodeJpeg(JpegFixture{}))},
         {"a text file", "photo.jpg", writes(bytesOf("not a photo\n"))},
         {"a JPEG cut off in its scan", "photo.jpg", writes(badJpeg)},
         {"a PNG with damaged image data", "photo.jpg", writes(badPng)},
@@ -141,47 +138,58 @@ std::vector<RefusedPhoto> refusedPhotos() {
                               return ::mkfifo((tree.root() / "pipe").c_str(), 0644) == 0;
                           }});
     }
-    if (fs::is_directory(corpusFolder())) {
-        for (const auto& entry : fs::directory_iterator(corpusFolder())) {
-            const std::string name = entry.path().filename().string();
-            photos.push_back({"the corpus's " + name, name, [entry](const PhotoTree& tree) {
-                                  fs::copy_file(entry.path(), tree.root() / entry.path().filename());
-                                  return true;
-                              }});
-        }
-    }
     return photos;
 }
 
+enum class Verdict { refused, either };
+
+// photocap-check on a folder holding the photo alone, then photocap: the refusal photocap-check
+// gives is the text photocap stops with, neither writes anything, and a photo called ready (where
+// `verdict` allows it) is exported.
+void expectPhotocapAgrees(const RefusedPhoto& photo, Verdict verdict) {
+    SCOPED_TRACE(photo.what);
+    PhotoTree tree;
+    if (!photo.prepare(tree)) {
+        ADD_FAILURE() << "cannot be made here";
+        return;
+    }
+    const auto before = entriesOf(tree);
+    const RunResult check = runCheck(tree);
+    EXPECT_EQ(entriesOf(tree), before) << "photocap-check wrote something";
+    const RunResult run = tree.run();
+    unlockOutput(tree, photo.name);
+    if (check.status == 0 && verdict == Verdict::either) {
+        EXPECT_EQ(check.out, "1 photo: 1 ready, 0 refused\n");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(fs::is_regular_file(tree.output() / photo.name));
+        return;
+    }
+    EXPECT_EQ(check.status, 1) << check.out << check.err;
+    const std::string prefix = photo.name + ": ";
+    ASSERT_TRUE(check.out.starts_with(prefix)) << check.out;
+    const std::size_t end = check.out.find("\n1 photo: 0 ready, 1 refused\n");
+    ASSERT_NE(end, std::string::npos) << check.out;
+    const std::string shown = check.out.substr(prefix.size(), end - prefix.size());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(withoutTimestamp(run.err), asFailureLine(shown));
+    EXPECT_EQ(entriesOf(tree), before) << "photocap wrote an output";
+}
+
 TEST(Check, SaysForEachRefusedPhotoTheTextPhotocapStopsWith) {
-    for (const RefusedPhoto& photo : refusedPhotos()) {
-        PhotoTree tree;
-        if (!photo.prepare(tree)) {
-            ADD_FAILURE() << photo.what << ": cannot be made here";
-            continue;
-        }
-        const auto before = entriesOf(tree);
-        const RunResult check = runCheck(tree);
-        EXPECT_EQ(entriesOf(tree), before) << photo.what << ": photocap-check wrote something";
-        const RunResult run = tree.run();
-        unlockOutput(tree, photo.name);
-        if (check.status == 0) {
-            // A corpus photo may be ready: then photocap exports it.
-            EXPECT_EQ(check.out, "1 photo: 1 ready, 0 refused\n") << photo.what;
-            EXPECT_EQ(run.status, 0) << photo.what << ": " << run.err;
-            EXPECT_TRUE(fs::is_regular_file(tree.output() / photo.name)) << photo.what;
-            EXPECT_TRUE(photo.what.starts_with("the corpus's")) << photo.what << " was called ready";
-            continue;
-        }
-        EXPECT_EQ(check.status, 1) << photo.what << ": " << check.err;
-        const std::string prefix = photo.name + ": ";
-        ASSERT_TRUE(check.out.starts_with(prefix)) << photo.what << ": " << check.out;
-        const std::size_t end = check.out.find("\n1 photo: 0 ready, 1 refused\n");
-        ASSERT_NE(end, std::string::npos) << photo.what << ": " << check.out;
-        const std::string shown = check.out.substr(prefix.size(), end - prefix.size());
-        EXPECT_EQ(run.status, 1) << photo.what;
-        EXPECT_EQ(withoutTimestamp(run.err), asFailureLine(shown)) << photo.what;
-        EXPECT_EQ(entriesOf(tree), before) << photo.what << ": photocap wrote an output";
+    for (const RefusedPhoto& photo : refusedPhotos()) expectPhotocapAgrees(photo, Verdict::refused);
+}
+
+// Camera files and a few that are no photo: most are refused, each for its own reason.
+TEST(Check, AgreesWithPhotocapOnEveryCorpusFile) {
+    PHOTOCAP_NEED_TEST_DATA(corpusFolder());
+    for (const auto& entry : fs::directory_iterator(corpusFolder())) {
+        const std::string name = entry.path().filename().string();
+        expectPhotocapAgrees({"the corpus's " + name, name,
+                              [entry](const PhotoTree& tree) {
+                                  fs::copy_file(entry.path(), tree.root() / entry.path().filename());
+                                  return true;
+                              }},
+                             Verdict::either);
     }
 }
 
