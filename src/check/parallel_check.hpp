@@ -15,9 +15,11 @@
 namespace photocap::check {
 
 // What the photos checked at once may hold in all (batch::MemoryGate), and what one is taken to
-// need before any has said: a noisy 24 MP JPEG's file and caption rows need about 40 MiB.
+// need before any has said. A noisy 24 MP JPEG needs 16 MiB at most (its caption rows; its file,
+// dropped before them, is 8 MiB), a 12 MP one 11 MiB: the budget lets 11 and 16 of them at once,
+// and keeps the peak well below 256 MiB.
 inline constexpr std::uint64_t memoryBudget = std::uint64_t{176} << 20;
-inline constexpr std::uint64_t firstGuess = std::uint64_t{40} << 20;
+inline constexpr std::uint64_t firstGuess = std::uint64_t{24} << 20;
 
 struct CheckSettings {
     std::string inputDirectory, outputDirectory;
