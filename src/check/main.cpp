@@ -1,6 +1,7 @@
 // photocap-check: every photo photocap would refuse in this working folder, with the text photocap
 // would stop at, in one pass that writes nothing.
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
