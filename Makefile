@@ -77,7 +77,7 @@ compare: build
 PREFIX ?= /usr/local
 install:
 	@[ -f $(BUILD_DIR)/build.ninja ] || $(MAKE) build
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target photocap
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target photocap photocap-check
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 # The Debian package, build/photocap_VERSION_amd64.deb, checked by lintian: an error fails the target.

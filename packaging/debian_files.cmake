@@ -12,14 +12,15 @@ function(gzipForDebian file)
   file(CHMOD "${file}.gz" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endfunction()
 
-# cpack strips the binary with plain strip, which keeps the compiler's notes.
-execute_process(COMMAND "${CPACK_PHOTOCAP_STRIP}" --remove-section=.comment --remove-section=.note
-  "${root}/bin/photocap" RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "strip ${root}/bin/photocap failed")
-endif()
-
-gzipForDebian("${root}/share/man/man1/photocap.1")
+# cpack strips the binaries with plain strip, which keeps the compiler's notes.
+foreach(program photocap photocap-check)
+  execute_process(COMMAND "${CPACK_PHOTOCAP_STRIP}" --remove-section=.comment --remove-section=.note
+    "${root}/bin/${program}" RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "strip ${root}/bin/${program} failed")
+  endif()
+  gzipForDebian("${root}/share/man/man1/${program}.1")
+endforeach()
 # Debian compresses documents over 4 kB in the documentation folder.
 gzipForDebian("${doc}/README.md")
 

@@ -1,13 +1,14 @@
 // photocap: captions every photo of the parent folder with its shooting data and exports it as PNG.
 // The run is strict: the first failure ends it with one timestamped line on standard error.
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "batch/photo_listing.hpp"
 #include "batch/photo_pipeline.hpp"
+#include "batch/run_files.hpp"
 #include "error.hpp"
 #include "imaging/caption/captions.hpp"
 #include "imaging/font/font.hpp"
@@ -16,16 +17,14 @@
 #include "platform/cores.hpp"
 #include "platform/files.hpp"
 #include "platform/interruption.hpp"
-#include "platform/listing.hpp"
 #include "platform/local_zone.hpp"
 #include "platform/memory.hpp"
 
 namespace photocap {
 namespace {
 
-const std::string inputDirectory = "../";
-const std::string outputDirectory = "../output/";
-const std::string fontFile = "SpaceMono-Bold.ttf";
+const std::string inputDirectory(batch::inputDirectory);
+const std::string outputDirectory(batch::outputDirectory);
 
 std::string failureLine(const Error& err) {
     const platform::CivilTime now = platform::localNow();
@@ -49,19 +48,9 @@ T checkError(Result<T> result) {
     if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
 
-std::vector<platform::ListingEntry> listInput() {
-    auto files = checkError(platform::listFolder(inputDirectory));
-    // Byte order of the names: std::string compares its chars as unsigned values.
-    std::sort(files.begin(), files.end(),
-              [](const auto& a, const auto& b) { return a.name < b.name; });
-    return files;
-}
+std::vector<std::string> listInput() { return checkError(batch::listPhotos(inputDirectory)); }
 
-imaging::Font loadFont() {
-    auto file = checkError(platform::InputFile::open(fontFile));
-    auto ttfData = checkError(file.readToEnd());
-    return checkError(imaging::parseFont(std::move(ttfData)));
-}
+imaging::Font loadFont() { return checkError(batch::loadFont(batch::fontFile)); }
 
 void printReport(const std::string& name, const batch::PhotoTexts& texts) {
     platform::printLine("--------" + name + "--------");
@@ -69,14 +58,6 @@ void printReport(const std::string& name, const batch::PhotoTexts& texts) {
                                     &texts.focalLengthIn35mmFilm, &texts.iso}) {
         platform::printLine(*line);
     }
-}
-
-std::vector<std::string> photoNames(const std::vector<platform::ListingEntry>& files) {
-    std::vector<std::string> names;
-    for (const auto& file : files) {
-        if (!file.isFolder) names.push_back(file.name);
-    }
-    return names;
 }
 
 // The output file goes before its result is checked: one that failed is removed by the run itself,
@@ -120,7 +101,7 @@ int run() {
         [] {
             const auto files = listInput();
             const imaging::Font ttffont = loadFont();
-            batch::PhotoPipeline pipeline(inputDirectory, photoNames(files), ttffont, platform::availableCores());
+            batch::PhotoPipeline pipeline(inputDirectory, files, ttffont, platform::availableCores());
             while (batch::Photo* photo = pipeline.next()) processPhoto(*photo, ttffont, pipeline);
         },
         [] { stop(imaging::outOfMemory()); });

@@ -28,4 +28,16 @@ Result<Picture> decodePicture(std::span<const std::uint8_t> file, DecodeProgress
     return pictureFailure(PictureError::unknownFormat);
 }
 
+Result<std::pair<std::uint32_t, std::uint32_t>> decodePictureRows(
+    std::span<const std::uint8_t> file, const std::function<void(std::uint64_t)>& beforeDecoding) {
+    if (startsWith(file, jpegSignature)) return decodeJpegRows(file, beforeDecoding);
+    if (startsWith(file, png::signature)) {
+        if (beforeDecoding) beforeDecoding(UINT64_MAX);
+        auto picture = decodePng(file);
+        if (!picture) return std::unexpected(picture.error());
+        return dimensionsOf(*picture);
+    }
+    return pictureFailure(PictureError::unknownFormat);
+}
+
 }  // namespace photocap::imaging

@@ -2,7 +2,9 @@
 // The picture stage's decoding: recognise the format by its signature, decode, make the canvas.
 
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <utility>
 
 #include "byte_stream.hpp"
 #include "imaging/picture/canvas.hpp"
@@ -19,5 +21,14 @@ namespace photocap::imaging {
 // `reused` is freed before the decoding starts.
 Result<Picture> decodePicture(std::span<const std::uint8_t> file, DecodeProgress* progress = nullptr,
                               Canvas reused = {});
+
+// Decodes and refuses as decodePicture does, keeping as little as it can: a JPEG's rows are dropped
+// as they are decoded (decodeJpegRows); a PNG is decoded whole, as its decoder only makes whole
+// pictures, and dropped. `beforeDecoding`, when given, is told the bytes the decoding is about to
+// hold beyond the file: a JPEG's coefficient buffers for the whole picture (0 for none), and
+// UINT64_MAX for a PNG, whose picture's size is not known before. The width and height of the
+// canvas decodePicture would make.
+Result<std::pair<std::uint32_t, std::uint32_t>> decodePictureRows(
+    std::span<const std::uint8_t> file, const std::function<void(std::uint64_t)>& beforeDecoding = {});
 
 }  // namespace photocap::imaging

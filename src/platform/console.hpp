@@ -11,6 +11,8 @@ namespace photocap::platform {
 // Each writes the text and one line feed in a single write(2), unbuffered, so the line reaches the
 // stream before the next step begins. A failed write to standard output is ignored by design.
 void printLine(std::string_view text);
+// Writes the text to standard output as it is, in a single write, like printLine.
+void printText(std::string_view text);
 // Writes the text as it is (the caller decides on the line feed), in a single write.
 void writeError(std::string_view text);
 

@@ -90,6 +90,11 @@ public:
     // On Linux, where the folder takes no new file but the existing file may be written into, the
     // temporary is made outside the folder and commit() copies it into that file.
     static Result<OutputFile> create(std::string path);
+    // What create(path) would refuse, asked without creating or changing anything: the same
+    // refusals of the path's own entry, then whether its folder can take the temporary ("open PATH:
+    // TEXT" as create words it). Failures of the moment (no descriptors left, a full disk) are not
+    // foreseen.
+    static Result<> checkCreate(const std::string& path);
 
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&& other) noexcept;

@@ -46,26 +46,42 @@ run_on_demo build "$build_photocap" "$build_font"
 [ "$(grep -c '^Exporting\.\.\.$' "$tmp/build/stdout")" -eq ${#photos[@]} ] ||
   fail "the build tree's run did not export every photo: $(cat "$tmp/build/stdout")"
 
-# make install: exactly the tool, its page, the font with its licence and the README.
+# make install: exactly the tool and photocap-check, their pages, the font with its licence and the README.
 DESTDIR="$tmp/dest" cmake --install "$build_dir" --prefix /opt/photocap >/dev/null
 installed=$(cd "$tmp/dest" && find . ! -type d | sort)
-expected=$(printf '%s\n' ./opt/photocap/bin/photocap ./opt/photocap/share/doc/photocap/README.md \
+expected=$(printf '%s\n' ./opt/photocap/bin/photocap ./opt/photocap/bin/photocap-check \
+  ./opt/photocap/share/doc/photocap/README.md ./opt/photocap/share/man/man1/photocap-check.1 \
   ./opt/photocap/share/man/man1/photocap.1 ./opt/photocap/share/photocap/OFL.txt \
   ./opt/photocap/share/photocap/SpaceMono-Bold.ttf)
 [ "$installed" = "$expected" ] || fail "installed files:"$'\n'"$installed"$'\n'"expected:"$'\n'"$expected"
+# The checker beside it calls the demo photos ready, as the build tree's run just exported them all.
+check_ready() {
+  local name=$1 program=$2 font=$3
+  mkdir -p "$tmp/$name-check/photos/work" "$tmp/$name-check/photos/output"
+  cp "$tmp/photos"/* "$tmp/$name-check/photos/"
+  cp "$font" "$tmp/$name-check/photos/work/SpaceMono-Bold.ttf"
+  local said
+  said=$(cd "$tmp/$name-check/photos/work" && "$program") || fail "$name: photocap-check refused: $said"
+  [ "$said" = "${#photos[@]} photos: ${#photos[@]} ready, 0 refused" ] || fail "$name: photocap-check said: $said"
+}
+
 run_on_demo installed "$tmp/dest/opt/photocap/bin/photocap" "$tmp/dest/opt/photocap/share/photocap/SpaceMono-Bold.ttf"
 check_like_build installed
+check_ready installed "$tmp/dest/opt/photocap/bin/photocap-check" "$tmp/dest/opt/photocap/share/photocap/SpaceMono-Bold.ttf"
 
 # The Debian package, made into a folder of its own and unpacked without installing it.
 (cd "$build_dir" && cpack -G DEB -B "$tmp/deb" >"$tmp/cpack.log" 2>&1) || fail "cpack: $(cat "$tmp/cpack.log")"
 debs=("$tmp"/deb/photocap_*_amd64.deb)
 [ -f "${debs[0]}" ] || fail "cpack made no photocap_*_amd64.deb: $(ls "$tmp/deb")"
 dpkg-deb -x "${debs[0]}" "$tmp/unpacked"
-for file in usr/share/man/man1/photocap.1.gz usr/share/doc/photocap/copyright usr/share/doc/photocap/README.md.gz \
+for file in usr/share/man/man1/photocap.1.gz usr/share/man/man1/photocap-check.1.gz usr/share/doc/photocap/copyright usr/share/doc/photocap/README.md.gz \
             usr/share/doc/photocap/changelog.gz usr/share/photocap/OFL.txt; do
   [ -f "$tmp/unpacked/$file" ] || fail "the package lacks $file"
 done
-file -b "$tmp/unpacked/usr/bin/photocap" | grep -q ', stripped' || fail "the package's binary is not stripped"
+for program in photocap photocap-check; do
+  file -b "$tmp/unpacked/usr/bin/$program" | grep -q ', stripped' || fail "the package's $program is not stripped"
+done
 run_on_demo unpacked "$tmp/unpacked/usr/bin/photocap" "$tmp/unpacked/usr/share/photocap/SpaceMono-Bold.ttf"
 check_like_build unpacked
+check_ready unpacked "$tmp/unpacked/usr/bin/photocap-check" "$tmp/unpacked/usr/share/photocap/SpaceMono-Bold.ttf"
 echo "installed and packaged photocap match the build tree on ${#photos[@]} demo photos"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -51,16 +52,18 @@ private:
     std::span<const std::uint8_t> bytes_;
 };
 
-}  // namespace
-
-Result<Picture> decodeJpeg(std::span<const std::uint8_t> file, DecodeProgress* progress, Canvas reused) {
+// What decodeJpeg and decodeJpegRows share: the walk, the limits and the scans before a structural
+// failure, so both refuse alike. `empty` gives the result of an accepted picture without rows,
+// `decodeAccepted` decodes the scans of one with rows.
+template <class T, class Empty, class DecodeAccepted>
+Result<T> decodeChecked(std::span<const std::uint8_t> file, Empty empty, DecodeAccepted decodeAccepted) {
     const MarkerWalk walk = walkMarkers(file);
     const Frame& frame = walk.frame;
     // Scans before a structural failure are decoded all the same: damage in their entropy-coded
     // data comes first in the file, so it is the error to report.
     const bool scansToDecode = walk.hasFrame && !frame.empty() && walk.scanCount > 0;
     if (walk.failure && !scansToDecode) return jpegFailure(*walk.failure);
-    if (!walk.failure && frame.empty()) return Picture{Canvas::allocateChecked(frame.width, frame.height)};
+    if (!walk.failure && frame.empty()) return empty(frame);
 
     if (auto fits = checkDecodeLimits(walk); !fits) {
         // A picture too large to decode still reports what is certainly wrong with it.
@@ -79,16 +82,37 @@ Result<Picture> decodeJpeg(std::span<const std::uint8_t> file, DecodeProgress* p
         if (auto decoded = decodeScans(run); !decoded) return std::unexpected(decoded.error());
         return jpegFailure(*walk.failure);
     }
+    return decodeAccepted(walk, run);
+}
 
-    auto canvas = Canvas::allocate(frame.width, frame.height, std::move(reused));
-    if (!canvas) return std::unexpected(canvas.error());
-    run.canvas = canvas->data();
-    run.progress = progress;
-    if (auto decoded = decodeScans(run); !decoded) {
-        if (progress != nullptr) progress->canvasDropped();
-        return std::unexpected(decoded.error());
-    }
-    return Picture{std::move(*canvas)};
+}  // namespace
+
+Result<Picture> decodeJpeg(std::span<const std::uint8_t> file, DecodeProgress* progress, Canvas reused) {
+    return decodeChecked<Picture>(
+        file, [](const Frame& frame) { return Picture{Canvas::allocateChecked(frame.width, frame.height)}; },
+        [&](const MarkerWalk& walk, LibraryRun& run) -> Result<Picture> {
+            auto canvas = Canvas::allocate(walk.frame.width, walk.frame.height, std::move(reused));
+            if (!canvas) return std::unexpected(canvas.error());
+            run.canvas = canvas->data();
+            run.progress = progress;
+            if (auto decoded = decodeScans(run); !decoded) {
+                if (progress != nullptr) progress->canvasDropped();
+                return std::unexpected(decoded.error());
+            }
+            return Picture{std::move(*canvas)};
+        });
+}
+
+Result<std::pair<std::uint32_t, std::uint32_t>> decodeJpegRows(std::span<const std::uint8_t> file,
+                                                               const std::function<void(std::uint64_t)>& beforeScans) {
+    using Size = std::pair<std::uint32_t, std::uint32_t>;
+    return decodeChecked<Size>(
+        file, [](const Frame& frame) { return Size{frame.width, frame.height}; },
+        [&](const MarkerWalk& walk, LibraryRun& run) -> Result<Size> {
+            if (beforeScans) beforeScans(walk.wholeImageCoefficients ? coefficientBytes(walk.frame) : 0);
+            if (auto decoded = decodeScans(run); !decoded) return std::unexpected(decoded.error());
+            return Size{walk.frame.width, walk.frame.height};
+        });
 }
 
 }  // namespace photocap::imaging

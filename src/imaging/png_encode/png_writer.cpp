@@ -50,10 +50,17 @@ std::unique_ptr<PiecesAhead> PngWriter::makePiecesAhead(std::uint64_t changedRow
     return std::make_unique<PiecesAhead>(engine_->deflater, changedRows, besideAnother);
 }
 
+Result<> checkEncodableSize(std::uint32_t width, std::uint32_t height) {
+    if (width == 0 || height == 0) {
+        return pngEncodeFailure(PngEncodeError::invalidImageSize, {std::to_string(width), std::to_string(height)});
+    }
+    return {};
+}
+
 Result<> PngWriter::write(const Canvas& canvas, ByteSink& out, PiecesAhead* ahead) {
-    if (canvas.width() == 0 || canvas.height() == 0) {
+    if (auto size = checkEncodableSize(canvas.width(), canvas.height()); !size) {
         if (ahead != nullptr) ahead->canvasDropped();
-        return pngEncodeFailure(PngEncodeError::invalidImageSize, {std::to_string(canvas.width()), std::to_string(canvas.height())});
+        return size;
     }
     // The workers turn their own allocation failures into errors; this catches the caller's. Either
     // way the run reports it as any stage does once the picture's size is known.

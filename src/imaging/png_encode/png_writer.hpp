@@ -15,6 +15,9 @@
 
 namespace photocap::imaging {
 
+// What write() refuses a canvas of this size for before writing anything: one without pixels.
+Result<> checkEncodableSize(std::uint32_t width, std::uint32_t height);
+
 class PngWriter {
 public:
     // A fixed pool of `threads` workers (at least one) that lives for the run.

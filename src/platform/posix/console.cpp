@@ -30,6 +30,8 @@ void printLine(std::string_view text) {
     writeAll(STDOUT_FILENO, line);
 }
 
+void printText(std::string_view text) { writeAll(STDOUT_FILENO, text); }
+
 void writeError(std::string_view text) { writeAll(STDERR_FILENO, text); }
 
 void ignoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }

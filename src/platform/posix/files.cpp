@@ -201,6 +201,14 @@ Result<OutputFile> OutputFile::create(std::string path) {
     return failWith("open", path, code);
 }
 
+// The folder check asks what creating the temporary there would be refused for: a missing folder,
+// no folder, no permission to add an entry, a read-only file system.
+Result<> OutputFile::checkCreate(const std::string& path) {
+    if (auto refused = refusalOfTheExisting(path)) return std::unexpected(std::move(*refused));
+    if (::faccessat(AT_FDCWD, folderOf(path).c_str(), W_OK | X_OK, AT_EACCESS) != 0) return failWith("open", path, errno);
+    return {};
+}
+
 Result<> OutputFile::write(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::write(static_cast<int>(handle_.get()), bytes.data(), bytes.size());

@@ -52,6 +52,8 @@ void printLine(std::string_view text) {
     writeTo(STD_OUTPUT_HANDLE, line);
 }
 
+void printText(std::string_view text) { writeTo(STD_OUTPUT_HANDLE, text); }
+
 void writeError(std::string_view text) { writeTo(STD_ERROR_HANDLE, text); }
 
 // A write to a closed pipe fails with an error code on Windows; no signal is raised.

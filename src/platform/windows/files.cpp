@@ -169,6 +169,18 @@ Result<OutputFile> OutputFile::create(std::string path) {
     return file;
 }
 
+// The folder check: the temporary cannot be made where no folder is, which CreateFileW tells as
+// "path not found". Windows lets a read-only folder take new files, so that bit is not asked.
+Result<> OutputFile::checkCreate(const std::string& path) {
+    if (auto refused = refusalOfTheExisting(path, toUtf16(path))) return std::unexpected(std::move(*refused));
+    const std::string folder = folderOf(path);
+    const DWORD attributes = ::GetFileAttributesW(toUtf16(folder.empty() ? "." : folder).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return failWith("open", path, ERROR_PATH_NOT_FOUND);
+    }
+    return {};
+}
+
 Result<> OutputFile::write(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));

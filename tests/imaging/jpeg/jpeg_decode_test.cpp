@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -402,6 +403,57 @@ TEST(JpegDecode, ACanvasTakenOverShowsNothingOfThePictureBefore) {
             expectSameCanvas(decoded, fresh);
         }
     }
+}
+
+}  // namespace
+}  // namespace photocap::testing
+
+namespace photocap::testing {
+namespace {
+
+// The decode that drops its rows gives the size of the canvas decodeJpeg makes, the empty ones
+// included, and tells the coefficient buffers only of a picture that needs them for all its scans.
+TEST(JpegDecodeRows, GivesTheCanvasSizeAndTellsTheWholePictureBuffers) {
+    struct Case {
+        const char* name;
+        JpegFixture fixture;
+        bool wholePicture;
+    };
+    std::vector<Case> cases;
+    for (const JpegScans scans : {JpegScans::interleaved, JpegScans::perComponent, JpegScans::progressive}) {
+        JpegFixture fixture;
+        fixture.width = 70;
+        fixture.height = 41;
+        fixture.sampling = {{2, 2}, {1, 1}, {1, 1}};
+        fixture.scans = scans;
+        cases.push_back({scans == JpegScans::interleaved    ? "interleaved"
+                         : scans == JpegScans::perComponent ? "per component"
+                                                            : "progressive",
+                         fixture, scans != JpegScans::interleaved});
+    }
+    JpegFixture grey;
+    grey.colour = JpegColour::grey;
+    grey.width = 7;
+    grey.height = 5;
+    cases.push_back({"grey", grey, false});
+    JpegFixture cmyk;
+    cmyk.colour = JpegColour::cmyk;
+    cmyk.restartInterval = 1;
+    cases.push_back({"cmyk with restarts", cmyk, false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = encodeJpeg(c.fixture);
+        std::optional<std::uint64_t> told;
+        const auto size = imaging::decodeJpegRows(file, [&](std::uint64_t bytes) { told = bytes; });
+        ASSERT_TRUE(size) << size.error().text;
+        const Canvas canvas = decodedCanvas(file);
+        EXPECT_EQ(*size, std::make_pair(canvas.width(), canvas.height()));
+        ASSERT_TRUE(told.has_value());
+        EXPECT_EQ(*told > 0, c.wholePicture) << *told;
+    }
+    Bytes empty = encodeJpeg(JpegFixture{});
+    empty[findSegment(empty, 0xC0) + 6] = 0;  // the height's low byte: 16 becomes 0
+    EXPECT_EQ(imaging::decodeJpegRows(empty), std::make_pair(std::uint32_t{16}, std::uint32_t{0}));
 }
 
 }  // namespace

@@ -402,12 +402,20 @@ std::vector<Case> limits() {
 
 TEST(JpegFailures, AsManyScansAsTheLimitStillDecode) {
     EXPECT_TRUE(imaging::decodeJpeg(withScans(imaging::jpeg::maxScans)));
+    EXPECT_TRUE(imaging::decodeJpegRows(withScans(imaging::jpeg::maxScans)));
+}
+
+// The decode that drops its rows refuses alike.
+std::string rowsFailure(const Bytes& file) {
+    auto size = imaging::decodeJpegRows(file);
+    return size ? std::string("decoded") : size.error().text;
 }
 
 void expectTexts(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(decodeFailure(c.file), c.text);
+        EXPECT_EQ(rowsFailure(c.file), c.text);
     }
 }
 
@@ -431,6 +439,7 @@ TEST(JpegFailures, EveryTruncationOfAFileFails) {
     const Bytes file = encodeJpeg(fixture);
     for (std::size_t size = 0; size < file.size(); ++size) {
         const std::string text = decodeFailure(firstBytes(file, size));
+        EXPECT_EQ(rowsFailure(firstBytes(file, size)), text) << "at " << size;
         if (size < 2) {
             EXPECT_EQ(text, invalid + "missing SOI marker") << "at " << size;
         } else {

@@ -356,3 +356,59 @@ TEST(Files, NoReadGoesPastTheFileLimit) {
 
 }  // namespace
 }  // namespace photocap::platform
+
+namespace photocap::platform {
+namespace {
+
+// checkCreate answers as create would, for every kind of entry at the path and of its folder, and
+// changes nothing in either.
+TEST(Files, CheckCreateRefusesWhatCreateRefusesAndChangesNothing) {
+    struct Case {
+        std::string what;
+        // Makes the case in the folder; the output path, relative to it.
+        std::function<std::string(const fs::path&)> make;
+    };
+    const bool root = ::geteuid() == 0;
+    const std::vector<Case> cases = {
+        {"nothing there", [](const fs::path&) { return "f"; }},
+        {"a writable file", [](const fs::path& d) { std::ofstream(d / "f") << "old"; return "f"; }},
+        {"a folder", [](const fs::path& d) { fs::create_directory(d / "f"); return "f"; }},
+        {"a link to nowhere", [](const fs::path& d) { fs::create_symlink(d / "nowhere", d / "f"); return "f"; }},
+        {"a named pipe", [](const fs::path& d) { ::mkfifo((d / "f").c_str(), 0644); return "f"; }},
+        {"a read-only file", [](const fs::path& d) {
+             std::ofstream(d / "f") << "old";
+             fs::permissions(d / "f", fs::perms::owner_read);
+             return "f";
+         }},
+        {"a missing folder", [](const fs::path&) { return "nowhere/f"; }},
+        {"a file for a folder", [](const fs::path& d) { std::ofstream(d / "file") << "x"; return "file/f"; }},
+        {"a read-only folder", [](const fs::path& d) {
+             fs::create_directory(d / "sub");
+             fs::permissions(d / "sub", fs::perms::owner_read | fs::perms::owner_exec);
+             return "sub/f";
+         }},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        const std::string path = (dir.path() / c.make(dir.path())).string();
+        std::vector<std::string> before;
+        for (const auto& e : fs::recursive_directory_iterator(dir.path())) before.push_back(e.path().string());
+        const Result<> checked = OutputFile::checkCreate(path);
+        std::vector<std::string> after;
+        for (const auto& e : fs::recursive_directory_iterator(dir.path())) after.push_back(e.path().string());
+        EXPECT_EQ(after, before) << c.what;
+        const auto created = OutputFile::create(path);
+        EXPECT_EQ(checked.has_value(), created.has_value()) << c.what;
+        if (!checked && !created) {
+            EXPECT_EQ(checked.error().text, created.error().text) << c.what;
+        }
+        if (root && c.what.starts_with("a read-only")) {
+            EXPECT_TRUE(checked) << c.what << ": root may write it";
+        }
+        fs::permissions(dir.path(), fs::perms::owner_all);
+        if (fs::exists(dir.path() / "sub")) fs::permissions(dir.path() / "sub", fs::perms::owner_all);
+    }
+}
+
+}  // namespace
+}  // namespace photocap::platform

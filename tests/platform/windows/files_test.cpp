@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 #include <vector>
@@ -331,6 +332,41 @@ TEST(WindowsFiles, AReadOnlyOutputNameIsRefusedAsCreateAlwaysRefusedIt) {
     EXPECT_EQ(out.error().text, "open " + path + ": " + text(ERROR_ACCESS_DENIED));
     EXPECT_EQ(contentOf(path), "old");
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"f"});
+}
+
+// checkCreate answers as create would, and changes nothing.
+TEST(WindowsFiles, CheckCreateRefusesWhatCreateRefusesAndChangesNothing) {
+    struct Case {
+        std::string what;
+        std::string name;  // the output path, relative to the folder
+        std::function<void(const TempFolder&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"nothing there", "f", [](const TempFolder&) {}},
+        {"a writable file", "f", [](const TempFolder& d) { std::ofstream(d.path() / "f") << "old"; }},
+        {"a folder", "f", [](const TempFolder& d) { fs::create_directory(d.path() / "f"); }},
+        {"a read-only file", "f",
+         [](const TempFolder& d) {
+             std::ofstream(d.path() / "f") << "old";
+             ::SetFileAttributesW(toUtf16(d.slashed() + "f").c_str(), FILE_ATTRIBUTE_READONLY);
+         }},
+        {"a missing folder", "nowhere/f", [](const TempFolder&) {}},
+        {"a file for a folder", "file/f", [](const TempFolder& d) { std::ofstream(d.path() / "file") << "x"; }},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        c.make(dir);
+        const std::string path = dir.slashed() + c.name;
+        const auto before = namesIn(dir.path());
+        const Result<> checked = OutputFile::checkCreate(path);
+        EXPECT_EQ(namesIn(dir.path()), before) << c.what;
+        const auto created = OutputFile::create(path);
+        EXPECT_EQ(checked.has_value(), created.has_value()) << c.what;
+        if (!checked && !created) {
+            EXPECT_EQ(checked.error().text, created.error().text) << c.what;
+        }
+        ::SetFileAttributesW(toUtf16(dir.slashed() + "f").c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
 }
 
 TEST(WindowsFiles, ReadToEndKeepsItsLimit) {
