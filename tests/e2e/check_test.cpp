@@ -81,7 +81,10 @@ bool lockOutput(const PhotoTree& tree, const std::string& name) {
 }
 
 void unlockOutput(const PhotoTree& tree, const std::string& name) {
-    if (!toolIsWindows() && ::geteuid() == 0) std::system(("chattr -i '" + (tree.output() / name).string() + "' 2>/dev/null").c_str());
+    if (toolIsWindows() || ::geteuid() != 0) return;
+    const std::string unlock = "chattr -i '" + (tree.output() / name).string() + "' 2>/dev/null";
+    // Most cases made no immutable output, and then there is nothing to unlock.
+    [[maybe_unused]] const int unlocked = std::system(unlock.c_str());
 }
 
 struct RefusedPhoto {

@@ -205,8 +205,11 @@ Result<OutputFile> OutputFile::create(std::string path) {
 // no folder, no permission to add an entry, a read-only file system.
 Result<> OutputFile::checkCreate(const std::string& path) {
     if (auto refused = refusalOfTheExisting(path)) return std::unexpected(std::move(*refused));
-    if (::faccessat(AT_FDCWD, folderOf(path).c_str(), W_OK | X_OK, AT_EACCESS) != 0) return failWith("open", path, errno);
-    return {};
+    if (::faccessat(AT_FDCWD, folderOf(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0) return {};
+    // As create() does: a folder that takes no new file still lets the output be written in place.
+    const int code = errno;
+    if (refusedByTheFolderOnly(code) && openToWriteInPlace(path).get() != OwnedHandle::none) return {};
+    return failWith("open", path, code);
 }
 
 Result<> OutputFile::write(std::span<const std::uint8_t> bytes) {
