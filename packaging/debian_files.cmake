@@ -20,6 +20,7 @@ if(failed)
 endif()
 
 gzipForDebian("${root}/share/man/man1/photocap.1")
+gzipForDebian("${root}/share/man/man1/photocap-shards.1")
 # Debian compresses documents over 4 kB in the documentation folder.
 gzipForDebian("${doc}/README.md")
 
