@@ -65,6 +65,15 @@ StartedRun::StartedRun(const PhotoTree& tree, const ResourceLimits& limits) {
         for (const auto& [resource, limit] : rlimits) {
             if (::setrlimit(resource, &limit) != 0) ::_exit(126);
         }
+        // The run meets signals as one started from a terminal does, whatever the test was started
+        // from: a suite run in the background of a script hands its children SIGINT ignored, and
+        // nohup SIGHUP, which the tool would keep ignoring.
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) ::sigaction(signal, &byDefault, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         if (launcher.empty()) ::execve(program.c_str(), argv.data(), envp.data());
         else ::execvpe(launcher.c_str(), argv.data(), envp.data());
         ::_exit(127);
