@@ -21,6 +21,7 @@ foreach(program photocap photocap-check)
   endif()
   gzipForDebian("${root}/share/man/man1/${program}.1")
 endforeach()
+gzipForDebian("${root}/share/man/man1/photocap-shards.1")
 # Debian compresses documents over 4 kB in the documentation folder.
 gzipForDebian("${doc}/README.md")
 

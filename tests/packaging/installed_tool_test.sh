@@ -46,14 +46,15 @@ run_on_demo build "$build_photocap" "$build_font"
 [ "$(grep -c '^Exporting\.\.\.$' "$tmp/build/stdout")" -eq ${#photos[@]} ] ||
   fail "the build tree's run did not export every photo: $(cat "$tmp/build/stdout")"
 
-# make install: exactly the tool and photocap-check, their pages, the font with its licence and the README.
+# make install: exactly the tool, photocap-check, the shard script, their pages, the font with its licence and the README.
 DESTDIR="$tmp/dest" cmake --install "$build_dir" --prefix /opt/photocap >/dev/null
 installed=$(cd "$tmp/dest" && find . ! -type d | sort)
-expected=$(printf '%s\n' ./opt/photocap/bin/photocap ./opt/photocap/bin/photocap-check \
+expected=$(printf '%s\n' ./opt/photocap/bin/photocap ./opt/photocap/bin/photocap-check ./opt/photocap/bin/photocap-shards \
   ./opt/photocap/share/doc/photocap/README.md ./opt/photocap/share/man/man1/photocap-check.1 \
-  ./opt/photocap/share/man/man1/photocap.1 ./opt/photocap/share/photocap/OFL.txt \
+  ./opt/photocap/share/man/man1/photocap-shards.1 ./opt/photocap/share/man/man1/photocap.1 ./opt/photocap/share/photocap/OFL.txt \
   ./opt/photocap/share/photocap/SpaceMono-Bold.ttf)
 [ "$installed" = "$expected" ] || fail "installed files:"$'\n'"$installed"$'\n'"expected:"$'\n'"$expected"
+[ -x "$tmp/dest/opt/photocap/bin/photocap-shards" ] || fail "the installed photocap-shards is not executable"
 # The checker beside it calls the demo photos ready, as the build tree's run just exported them all.
 check_ready() {
   local name=$1 program=$2 font=$3
@@ -69,18 +70,31 @@ run_on_demo installed "$tmp/dest/opt/photocap/bin/photocap" "$tmp/dest/opt/photo
 check_like_build installed
 check_ready installed "$tmp/dest/opt/photocap/bin/photocap-check" "$tmp/dest/opt/photocap/share/photocap/SpaceMono-Bold.ttf"
 
+# The installed shard script, with no options, takes photocap from the PATH and the font installed
+# beside it.
+status=0
+PATH="$tmp/dest/opt/photocap/bin:$PATH" TZ=UTC photocap-shards -n 2 "$tmp/photos" "$tmp/shards/state" \
+  "$tmp/shards/output" >"$tmp/shards.txt" 2>&1 || status=$?
+[ "$status" -eq 0 ] || fail "the installed photocap-shards: exit status $status: $(cat "$tmp/shards.txt")"
+for photo in "${photos[@]}"; do
+  cmp -s "$tmp/build/photos/output/$photo" "$tmp/shards/output/$photo" ||
+    fail "the installed photocap-shards: $photo differs from the build tree's: $(cat "$tmp/shards.txt")"
+done
+
 # The Debian package, made into a folder of its own and unpacked without installing it.
 (cd "$build_dir" && cpack -G DEB -B "$tmp/deb" >"$tmp/cpack.log" 2>&1) || fail "cpack: $(cat "$tmp/cpack.log")"
 debs=("$tmp"/deb/photocap_*_amd64.deb)
 [ -f "${debs[0]}" ] || fail "cpack made no photocap_*_amd64.deb: $(ls "$tmp/deb")"
 dpkg-deb -x "${debs[0]}" "$tmp/unpacked"
-for file in usr/share/man/man1/photocap.1.gz usr/share/man/man1/photocap-check.1.gz usr/share/doc/photocap/copyright usr/share/doc/photocap/README.md.gz \
+for file in usr/share/man/man1/photocap.1.gz usr/share/man/man1/photocap-check.1.gz \
+            usr/share/man/man1/photocap-shards.1.gz usr/share/doc/photocap/copyright usr/share/doc/photocap/README.md.gz \
             usr/share/doc/photocap/changelog.gz usr/share/photocap/OFL.txt; do
   [ -f "$tmp/unpacked/$file" ] || fail "the package lacks $file"
 done
 for program in photocap photocap-check; do
   file -b "$tmp/unpacked/usr/bin/$program" | grep -q ', stripped' || fail "the package's $program is not stripped"
 done
+[ -x "$tmp/unpacked/usr/bin/photocap-shards" ] || fail "the package lacks an executable usr/bin/photocap-shards"
 run_on_demo unpacked "$tmp/unpacked/usr/bin/photocap" "$tmp/unpacked/usr/share/photocap/SpaceMono-Bold.ttf"
 check_like_build unpacked
 check_ready unpacked "$tmp/unpacked/usr/bin/photocap-check" "$tmp/unpacked/usr/share/photocap/SpaceMono-Bold.ttf"

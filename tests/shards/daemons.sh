@@ -73,13 +73,13 @@ stop_started() {
   started=()
 }
 
-# Retries COMMAND... ten times a second for up to SECONDS seconds.
+# Retries COMMAND... ten times a second until it succeeds or SECONDS seconds have passed: counted
+# by the clock, since under load a try can take longer than the pause between tries.
 wait_until() {
-  local seconds=$1 try
+  local deadline=$((SECONDS + $1))
   shift
-  for ((try = 0; try < seconds * 10; try++)); do
-    "$@" 2>/dev/null && return 0
+  until "$@" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.1
   done
-  return 1
 }

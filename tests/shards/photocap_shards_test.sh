@@ -27,6 +27,29 @@ expect_gathered "$tmp/out" "${first_good[@]}"
 
 resume_through_parallel
 
+# Run from a checkout after its set-up, the script needs neither --photocap nor --font: it takes the
+# checkout's build/photocap before a photocap on the PATH, and the font the set-up fetched.
+checkout="$tmp/checkout"
+mkdir -p "$checkout/scripts" "$checkout/build" "$checkout/.cache/font" "$tmp/decoy"
+cp "$script" "$checkout/scripts/photocap-shards"
+touch "$checkout/CMakeLists.txt" "$checkout/scripts/setup"
+cp "$photocap" "$checkout/build/photocap"
+cp "$font" "$checkout/.cache/font/SpaceMono-Bold.ttf"
+printf '#!/bin/sh\necho "not the checkout'"'"'s photocap" >&2\nexit 3\n' >"$tmp/decoy/photocap"
+chmod +x "$tmp/decoy/photocap"
+status=0
+PATH="$tmp/decoy:$PATH" "$checkout/scripts/photocap-shards" -n 3 "$tmp/photos" "$tmp/checkout-state" \
+  "$tmp/checkout-out" >"$tmp/checkout.txt" 2>&1 || status=$?
+[ "$status" -eq 0 ] || fail "a run from a checkout: exit status $status: $(cat "$tmp/checkout.txt")"
+expect_gathered "$tmp/checkout-out" "${good[@]}"
+rm "$checkout/build/photocap"
+status=0
+"$checkout/scripts/photocap-shards" "$tmp/photos" "$tmp/unbuilt-state" "$tmp/unbuilt-out" >"$tmp/unbuilt.txt" 2>&1 ||
+  status=$?
+if [ "$status" -ne 2 ] || ! grep -q "no $checkout/build/photocap: build it with make build, or give --photocap" "$tmp/unbuilt.txt"; then
+  fail "a checkout without a build: status $status, output: $(cat "$tmp/unbuilt.txt")"
+fi
+
 # On a terminal, parallel's progress bar shows how far the run is.
 printf -v on_terminal '%q ' "$script" -n 2 --photocap "$photocap" --font "$font" "$tmp/photos" "$tmp/bar" "$tmp/bar-out"
 script -qec "$on_terminal" /dev/null >"$tmp/terminal.txt" </dev/null || fail "the run on a terminal: $(cat "$tmp/terminal.txt")"

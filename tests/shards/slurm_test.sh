@@ -37,13 +37,17 @@ stop_cluster() {
   echo "FAIL: processes of the private cluster were left running:$named" >&2
   return 1
 }
+# Read without a process per file, so that a look over every process takes a moment also under load.
 cluster_processes() {
-  local environ pid
+  local environ pid variables variable
   for environ in /proc/[0-9]*/environ; do
     pid=${environ#/proc/}
     pid=${pid%/environ}
     if [ "$pid" = $$ ] || [ "$pid" = "$BASHPID" ]; then continue; fi
-    ! grep -qszxF "SLURM_CONF=$SLURM_CONF" "$environ" || echo "$pid"
+    mapfile -d '' -t variables 2>/dev/null <"$environ" || continue
+    for variable in "${variables[@]}"; do
+      [ "$variable" != "SLURM_CONF=$SLURM_CONF" ] || { echo "$pid"; break; }
+    done
   done
 }
 no_cluster_processes() { [ -z "$(cluster_processes)" ]; }
@@ -144,25 +148,41 @@ ran_again=$(cd "$tmp/state/logs" && ls -- slurm-"${resumed_job}"_*.out)
 expect_gathered "$tmp/out" "${good[@]}"
 
 # A task that Slurm ends before photocap does (here cancelled; a time limit or the memory limit
-# alike) is named with slurmstepd's line from its log.
+# alike) is named with slurmstepd's line from its log. The stand-in says when it runs, so the
+# cancellation comes once photocap is running, and it ends only by a signal: if it outlived its
+# task, the check for leftovers would find it.
 mkdir -p "$tmp/slow/bin"
-# The stand-in ends as soon as the task script that started it is gone, which it sees by having
-# been handed to another parent: a plain long sleep could be left behind when the task script dies
-# first, and fail the check for leftovers; and a dead parent that nobody reaps still answers kill -0.
-printf '#!/bin/sh\nwhile read -r _ _ _ parent _ </proc/$$/stat && [ "$parent" = "$PPID" ]; do sleep 0.2; done\n' \
-  >"$tmp/slow/bin/photocap"
+printf '#!/bin/sh\necho $$ >"%s.tmp" && mv "%s.tmp" "%s"\nexec sleep 600\n' \
+  "$tmp/slow/pid" "$tmp/slow/pid" "$tmp/slow/pid" >"$tmp/slow/bin/photocap"
 chmod +x "$tmp/slow/bin/photocap"
-"$script" --slurm -n 1 --cpus 1 --mem 64M --no-wait --photocap "$tmp/slow/bin/photocap" --font "$font" \
-  "$tmp/photos" "$tmp/slow-state" "$tmp/slow-out" >"$tmp/slow.txt" 2>&1 || fail "the slow run: $(cat "$tmp/slow.txt")"
-slow_job=$(tail -n 1 "$tmp/slow-state/slurm/jobs")
-task_running() { [ "$(squeue -h -j "$slow_job" -o %t)" = R ]; }
-wait_until 20 task_running || fail "the slow task did not start"
+# Submits the stand-in as a one-shard run into STATE and sets slow_pid once it runs.
+start_slow() {
+  rm -f "$tmp/slow/pid"
+  "$script" --slurm -n 1 --cpus 1 --mem 64M --no-wait --photocap "$tmp/slow/bin/photocap" --font "$font" \
+    "$tmp/photos" "$1" "$tmp/slow-out" >"$tmp/slow.txt" 2>&1 || fail "the slow run: $(cat "$tmp/slow.txt")"
+  slow_job=$(tail -n 1 "$1/slurm/jobs")
+  wait_until 20 test -s "$tmp/slow/pid" || fail "the slow task did not start"
+  slow_pid=$(<"$tmp/slow/pid")
+}
+# Gathers STATE into tmp/NAME.txt, which must name shard-001 with slurmstepd's line.
+expect_stopped_slow() {
+  local state=$1 name=$2 status=0
+  "$script" --slurm --gather "$tmp/photos" "$state" "$tmp/slow-out" >"$tmp/$name.txt" 2>&1 || status=$?
+  [ "$status" -eq 1 ] || fail "$name: exit status $status: $(cat "$tmp/$name.txt")"
+  grep -Eqx "  shard-001: slurmstepd[^:]*: error: \*\*\* JOB $slow_job ON .* CANCELLED AT .*" "$tmp/$name.txt" ||
+    fail "$name: the task is not named with slurmstepd's line: $(cat "$tmp/$name.txt")"
+  ! running "$slow_pid" || fail "$name: photocap outlived its task"
+}
+
+start_slow "$tmp/slow-state"
 scancel "$slow_job"
-status=0
-"$script" --slurm --gather "$tmp/photos" "$tmp/slow-state" "$tmp/slow-out" >"$tmp/cancelled.txt" 2>&1 || status=$?
-[ "$status" -eq 1 ] || fail "a cancelled task: exit status $status: $(cat "$tmp/cancelled.txt")"
-grep -Eqx "  shard-001: slurmstepd[^:]*: error: \*\*\* JOB [0-9]+ ON .* CANCELLED AT .*" "$tmp/cancelled.txt" ||
-  fail "the cancelled task is not named with slurmstepd's line: $(cat "$tmp/cancelled.txt")"
+expect_stopped_slow "$tmp/slow-state" cancelled
+
+# A signal that reaches the task script alone, as when Slurm looks for the task's processes while
+# photocap is being forked, is passed on to photocap, so that it ends with its task.
+start_slow "$tmp/signalled-state"
+scancel --batch --signal=TERM "$slow_job"
+expect_stopped_slow "$tmp/signalled-state" signalled
 
 stop_cluster
 echo "photocap-shards --slurm: gathered, named the stopped shard, resumed it alone; no daemon left"

@@ -74,6 +74,15 @@ StartedRun::StartedRun(const PhotoTree& tree, const ResourceLimits& limits, cons
         for (const auto& [resource, limit] : rlimits) {
             if (::setrlimit(resource, &limit) != 0) ::_exit(126);
         }
+        // The run meets signals as one started from a terminal does, whatever the test was started
+        // from: a suite run in the background of a script hands its children SIGINT ignored, and
+        // nohup SIGHUP, which the tool would keep ignoring.
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) ::sigaction(signal, &byDefault, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         for (const int signal : as.ignoredSignals) ::signal(signal, SIG_IGN);
         if (as.user) {
             const gid_t group = static_cast<gid_t>(*as.user);
