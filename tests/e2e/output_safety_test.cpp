@@ -377,10 +377,13 @@ TEST(OutputSafety, AnOutputTakesItsNameWhereAnUnnamedFileCannotBeLinked) {
     ASSERT_EQ(tree.run().status, 0);
     const Bytes expected = tree.readOutput(name);
     writeFile(tree.output() / name, Bytes(100, 0x11));
+    // The named copy keeps what the replaced file had, as the unnamed file would have.
+    fs::permissions(tree.output() / name, fs::perms::owner_read | fs::perms::owner_write);
     StartedRun run(tree, {}, {.extraEnv = {"LD_PRELOAD=" PHOTOCAP_SLOW_FILE_STEPS, "LINKAT_REFUSED=1"}});
     const RunResult result = run.wait();
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(tree.readOutput(name), expected);
+    EXPECT_EQ(fs::status(tree.output() / name).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(namesIn(tree.output()), std::vector<std::string>{name});
 #endif
 }

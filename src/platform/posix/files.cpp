@@ -242,12 +242,21 @@ Result<> OutputFile::commit() {
         return writeInPlace(static_cast<int>(handle_.get()), path_, std::move(existing));
     }
     std::optional<InterruptionsHeld> held(std::in_place);
-    if (auto named = nameTheTemporary(handle_, temporary_, path_); !named) return named;
+    // What the replaced file had passes on before the file is named: a named temporary is what a
+    // SIGKILL can leave behind, so the time from naming to the rename is kept to the close alone.
     OwnedHandle replaced = openToKeep(path_);
-    auto kept = keepAttributesOfTheReplaced(static_cast<int>(replaced.get()), path_, static_cast<int>(handle_.get()));
-    if (!kept) {
+    const auto keepAttributes = [&]() -> Result<> {
+        auto kept = keepAttributesOfTheReplaced(static_cast<int>(replaced.get()), path_, static_cast<int>(handle_.get()));
+        if (kept) return {};
         discard();
         return failWith("write", path_, kept.error());
+    };
+    if (auto kept = keepAttributes(); !kept) return kept;
+    const std::intptr_t unnamed = handle_.get();
+    if (auto named = nameTheTemporary(handle_, temporary_, path_); !named) return named;
+    // A file that could not be linked was copied into a named one, which takes the attributes anew.
+    if (handle_.get() != unnamed) {
+        if (auto kept = keepAttributes(); !kept) return kept;
     }
     if (::close(static_cast<int>(handle_.release())) != 0 && errno != EINTR) {
         const int code = errno;
