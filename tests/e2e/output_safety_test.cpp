@@ -167,6 +167,13 @@ TEST(OutputSafety, AnInterruptedRerunKeepsTheEarlierOutput) {
             std::this_thread::sleep_for(delay);
             run.signal(signal);
             const RunResult result = run.wait();
+            // SIGKILL runs no code of the tool's: landing in the instant between naming the complete
+            // file and renaming it, it leaves that one hidden file, as the README says.
+            if (signal == SIGKILL && !toolIsWindows()) {
+                const auto left = temporariesIn(tree.output());
+                EXPECT_LE(left.size(), 1u);
+                for (const std::string& temporary : left) fs::remove(tree.output() / temporary);
+            }
             EXPECT_TRUE(holdsOnlyWithin(tree.output(), name, toolIsWindows() ? 5s : 0s));
             if (!toolIsWindows() && result.status != 0) {
                 EXPECT_EQ(result.signal, signal) << result.err;
