@@ -7,6 +7,7 @@
 
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -95,6 +96,18 @@ uid_t nobody() {
     return entry != nullptr ? entry->pw_uid : 65534;
 }
 
+// Whether `user` may start the program: a build in a private folder (a clone in a fresh mktemp
+// folder, mode 0700) is out of its reach.
+bool userMayRun(uid_t user, const fs::path& program) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(static_cast<gid_t>(user)) != 0 || ::setuid(user) != 0) ::_exit(2);
+        ::_exit(::access(program.c_str(), X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 mode_t currentUmask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -177,6 +190,9 @@ TEST(OutputReplacement, AReplacedFilePassesOnItsModeOwnerAndAttributes) {
 TEST(OutputReplacement, AFolderThatRefusesTheRenameGetsTheOutputWrittenInPlace) {
     if (toolIsWindows()) GTEST_SKIP() << "POSIX folder permissions";
     if (::geteuid() != 0) GTEST_SKIP() << "runs the tool as another user, which needs root";
+    if (!userMayRun(nobody(), toolUnderTest())) {
+        GTEST_SKIP() << "the user nobody cannot reach the tool under test in its folder";
+    }
     const auto existing = [](fs::perms perms) {
         return [perms](const PhotoTree& t) {
             writeFile(t.output() / name, Bytes(100, 0x33));
