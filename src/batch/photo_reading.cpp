@@ -14,14 +14,12 @@ namespace {
 struct Opened {
     Result<platform::InputFile> file;
     std::optional<platform::FileIdentity> identity;
-    bool changesShow = false;
 };
 
 // The identity is taken before any byte is read, so that a change while reading shows too.
 Opened openPhoto(const std::string& path) {
     Opened opened{platform::InputFile::open(path), std::nullopt};
     if (opened.file) opened.identity = platform::identityOf(*opened.file);
-    if (opened.identity) opened.changesShow = platform::laterChangesShow(*opened.identity);
     return opened;
 }
 
@@ -53,6 +51,8 @@ Result<imaging::Canvas> decodeCanvas(std::vector<std::uint8_t> fileBytes, imagin
 PhotoFiles readPhotoFiles(const std::string& path) {
     PhotoFiles files{.texts = PhotoTexts{}, .bytes = std::vector<std::uint8_t>{}, .source = std::nullopt};
     Opened inputFile = openPhoto(path);
+    // Asked as the identity is taken: the tick that counts is the one running then.
+    const bool changesShow = inputFile.identity && platform::laterChangesShow(*inputFile.identity);
     if (!inputFile.file) {
         files.texts = std::unexpected(inputFile.file.error());
         return files;
@@ -68,7 +68,7 @@ PhotoFiles readPhotoFiles(const std::string& path) {
     files.bytes = orOutOfMemory([&] { return inputFile2.file->readToEnd(); });
     if (inputFile.identity && inputFile.identity == inputFile2.identity) {
         files.source = inputFile.identity;
-        files.changesShow = inputFile.changesShow;
+        files.changesShow = changesShow;
     }
     // The two files close here, the second first.
     return files;

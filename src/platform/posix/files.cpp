@@ -10,6 +10,7 @@
 #include "platform/interruption.hpp"
 #include "platform/posix/file_copy.hpp"
 #include "platform/posix/kept_attributes.hpp"
+#include "platform/posix/open_retrying.hpp"
 #include "platform/posix/output_temporary.hpp"
 #include "platform/posix/unfinished_output.hpp"
 #include "platform/system_text.hpp"
@@ -35,6 +36,12 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 
+// The existing file at the path opened for writing into it, never through a link and never waiting
+// on a named pipe: -1 with errno set otherwise.
+int openToWrite(const std::string& path) {
+    return openRetrying(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
 // What opening the path itself for writing with truncation was refused for, asked without changing
 // it: a folder, or a link to one, or an existing file this process may not write (read-only,
 // immutable, on a read-only file system). An open without O_TRUNC and without following a link
@@ -49,10 +56,7 @@ std::optional<Error> refusalOfTheExisting(const std::string& path) {
     if (S_ISLNK(info.st_mode) && ::stat(path.c_str(), &info) != 0) return std::nullopt;
     if (S_ISDIR(info.st_mode)) return fail(pathErrorText("open", path, "is a directory")).error();
     if (!S_ISREG(info.st_mode)) return std::nullopt;
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = openToWrite(path);
     if (fd < 0) return errno == ELOOP ? std::nullopt : std::optional(failWith("open", path, errno).error());
     ::close(fd);
     return std::nullopt;
@@ -67,14 +71,16 @@ bool refusedByTheFolderOnly(int code) { return code == EACCES || code == EPERM; 
 // would have written and nothing else sees through another name: never a link of any kind, as
 // checked on the opened file itself. Empty otherwise.
 OwnedHandle openToWriteInPlace(const std::string& path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = openToWrite(path);
     OwnedHandle file(fd);
     struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) return OwnedHandle();
     return file;
+}
+
+// Whether a folder's refusal of a new file (`code`) still leaves the output to be written in place.
+bool writableInPlaceDespite(int code, const std::string& path) {
+    return refusedByTheFolderOnly(code) && openToWriteInPlace(path).get() != OwnedHandle::none;
 }
 
 // The complete PNG copied over the existing file's bytes. Stopped in the middle, this leaves the
@@ -113,10 +119,7 @@ Result<> nameTheTemporary(OwnedHandle& handle, std::string& name, const std::str
 std::optional<Result<>> writeTemporaryInPlace(const std::string& temporary, const std::string& path) {
     OwnedHandle existing = openToWriteInPlace(path);
     if (existing.get() == OwnedHandle::none) return std::nullopt;
-    int fd;
-    do {
-        fd = ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = openRetrying(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return failWith("write", path, errno);
     const OwnedHandle opened(fd);
     return writeInPlace(fd, path, std::move(existing));
@@ -126,11 +129,7 @@ std::optional<Result<>> writeTemporaryInPlace(const std::string& temporary, cons
 // nothing of a named pipe's or a device's runs, and none of the entry's data is touched. Nothing
 // when there is no entry.
 OwnedHandle openToKeep(const std::string& path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return OwnedHandle(fd);
+    return OwnedHandle(openRetrying(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
 }
 
 }  // namespace
@@ -149,10 +148,7 @@ Result<InputFile> InputFile::open(std::string path) {
     if (::stat(path.c_str(), &info) == 0) {
         if (const auto kind = specialKind(info.st_mode)) return fail(pathErrorText("open", path, *kind));
     }
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int code = errno;
         // A socket cannot be opened at all, and says only ENXIO.
@@ -191,7 +187,7 @@ Result<OutputFile> OutputFile::create(std::string path) {
     auto temporary = makeOutputTemporary(folderOf(path));
     if (temporary) return OutputFile(temporary->fd, std::move(path), std::move(temporary->name));
     const int code = temporary.error();
-    if (refusedByTheFolderOnly(code) && openToWriteInPlace(path).get() != OwnedHandle::none) {
+    if (writableInPlaceDespite(code, path)) {
         if (auto detached = makeDetachedTemporary()) {
             OutputFile file(detached->fd, std::move(path), {});
             file.folderRefusal_ = code;
@@ -208,7 +204,7 @@ Result<> OutputFile::checkCreate(const std::string& path) {
     if (::faccessat(AT_FDCWD, folderOf(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0) return {};
     // As create() does: a folder that takes no new file still lets the output be written in place.
     const int code = errno;
-    if (refusedByTheFolderOnly(code) && openToWriteInPlace(path).get() != OwnedHandle::none) return {};
+    if (writableInPlaceDespite(code, path)) return {};
     return failWith("open", path, code);
 }
 

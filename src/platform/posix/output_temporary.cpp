@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/interruption.hpp"
+#include "platform/posix/open_retrying.hpp"
 #include "platform/posix/unfinished_output.hpp"
 #include "platform/temporary_name.hpp"
 
@@ -33,10 +34,7 @@ std::expected<std::string, int> underFreshName(const std::string& folder, Make m
 }
 
 std::expected<int, int> openUnnamed(const std::string& folder, mode_t mode) {
-    int fd;
-    do {
-        fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = openRetrying(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (fd < 0) return std::unexpected(errno);
     return fd;
 }
