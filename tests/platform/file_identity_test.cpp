@@ -13,27 +13,13 @@
 
 #include "platform/file_identity.hpp"
 #include "platform/files.hpp"
+#include "support/temp_folder.hpp"
 
 namespace photocap::platform {
 namespace {
 namespace fs = std::filesystem;
 
-class TempFolder {
-public:
-    TempFolder() {
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        path_ = fs::temp_directory_path() / ("photocap-identity-" + std::to_string(stamp));
-        fs::create_directory(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using testing::TempFolder;
 
 void writeText(const fs::path& path, const std::string& text, std::ios::openmode mode = std::ios::trunc) {
     std::ofstream file(path, std::ios::binary | std::ios::out | mode);

@@ -26,23 +26,13 @@
 #include "platform/posix/unfinished_output.hpp"
 #include "platform/system_text.hpp"
 #include "platform/temporary_name.hpp"
+#include "support/temp_folder.hpp"
 
 namespace photocap::platform {
 namespace {
 namespace fs = std::filesystem;
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "photocap-platform-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using testing::TempFolder;
 
 TEST(Listing, NamesEveryEntryButDotsAndCountsOnlyRealFoldersAsFolders) {
     TempFolder dir;
